@@ -1,0 +1,77 @@
+// The class factory template: creates T objects and hands out their
+// interface for the identity the caller asks for.
+#pragma once
+
+#include "KroObjectImpl.h"
+
+#include <new>
+
+// Allocates a framework object; a failed allocation is reported as null, so
+// that no exception leaves a framework operation.
+template <class T>
+T* KroNewObject() noexcept
+{
+    try
+    {
+        return new T();
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+template <class T>
+class CKroFactoryImpl : public CKroObjectImpl<CKroFactoryImpl<T>, IKroFactory2>
+{
+public:
+    static bool AcceptsInterface(const GUID& iid) noexcept
+    {
+        return Kro::IsEqualId(iid, IID_IKroBase) || Kro::IsEqualId(iid, IID_IKroFactory)
+            || Kro::IsEqualId(iid, IID_IKroFactory2);
+    }
+
+    KRORESULT STDMETHODCALLTYPE CreateInstance(const GUID* iid, void** out) override
+    {
+        IKroFactory2* const self = this;
+        return self->CreateLinkedInstance(iid, out, nullptr);
+    }
+
+    KRORESULT STDMETHODCALLTYPE CreateLinkedInstance(const GUID* iid, void** out,
+                                                     IKroLink* link) override
+    {
+        if (out == nullptr)
+        {
+            return KRO_E_INVALIDARG;
+        }
+        *out = nullptr;
+
+        T* const object = KroNewObject<T>();
+        if (object == nullptr)
+        {
+            return KRO_E_OUTOFMEMORY;
+        }
+
+        // The object decides which identities it serves, before OnConstruct.
+        const KRORESULT queried = object->QueryInterface(iid, out);
+        if (KRO_FAILED(queried))
+        {
+            delete object;
+            return queried;
+        }
+
+        const KRORESULT constructed = object->OnConstruct();
+        if (KRO_FAILED(constructed))
+        {
+            delete object;
+            *out = nullptr;
+            return constructed;
+        }
+
+        if (link != nullptr)
+        {
+            object->SetLink(link);
+        }
+        return constructed;
+    }
+};

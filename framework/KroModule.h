@@ -1,0 +1,35 @@
+// Module-wide state of the framework: the live-object count and the
+// library's own module handle.
+#pragma once
+
+#include "nuvoem.h"
+
+#include <cstring>
+
+namespace Kro
+{
+// Raised by every framework object's constructor, lowered by its destructor.
+void ModuleObjectCreated() noexcept;
+void ModuleObjectDestroyed() noexcept;
+LONG ModuleObjectCount() noexcept;
+
+// The base address at which the loader mapped the module that contains
+// this code; it is what a host's link receives.
+HMODULE ModuleHandle() noexcept;
+
+// The one class the module serves through GetFactory. The framework knows
+// nothing of it; the module that links the framework defines this entry.
+struct KroServedClass
+{
+    const GUID* classId;
+    // A new factory with reference count 0, or null when memory ran out.
+    IKroFactory2* (*createFactory)() noexcept;
+};
+extern const KroServedClass g_servedClass;
+
+// Identities are equal only when all 16 bytes are.
+inline bool IsEqualId(const GUID& a, const GUID& b) noexcept
+{
+    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
+}
+} // namespace Kro

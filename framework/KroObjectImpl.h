@@ -1,0 +1,116 @@
+// What every concrete framework class has on top of its object base:
+// reference counting through its one interface, the interface's
+// QueryInterface, and the link to a host's IKroLink.
+#pragma once
+
+#include "KroBaseImpl.h"
+
+// TDerived supplies `static bool AcceptsInterface(const GUID& iid)`, the
+// identities its QueryInterface answers; TInterface is its one interface.
+// Layout: the object base (primary table: destructor, OnConstruct,
+// OnFinalRelease, then GetLink, SetLink, AttachLink), the interface, the link.
+template <class TDerived, class TInterface>
+class CKroObjectImpl : public IKroBaseImpl<CKroThreadSafeRefCount>, public TInterface
+{
+public:
+    CKroObjectImpl() noexcept : m_link(nullptr) {}
+
+    ~CKroObjectImpl() override
+    {
+        if (m_link != nullptr)
+        {
+            m_link->Release();
+            m_link = nullptr;
+        }
+    }
+
+    // Primary side.
+
+    // The stored link, no reference added.
+    virtual IKroLink* GetLink() { return m_link; }
+
+    virtual void SetLink(IKroLink* link)
+    {
+        if (link == m_link)
+        {
+            return;
+        }
+        if (link != nullptr)
+        {
+            link->AddRef();
+        }
+        if (m_link != nullptr)
+        {
+            m_link->Release();
+            m_link = nullptr;
+        }
+        m_link = link;
+    }
+
+    virtual KRORESULT AttachLink(IKroLink* link)
+    {
+        if (link != nullptr)
+        {
+            const KRORESULT attached = link->AttachModule(Kro::ModuleHandle());
+            if (KRO_FAILED(attached))
+            {
+                return attached;
+            }
+        }
+        SetLink(link);
+        return KRO_OK;
+    }
+
+    // The interface's IKroBase operations.
+
+    KRORESULT STDMETHODCALLTYPE QueryInterface(const GUID* iid, void** out) override
+    {
+        if (out == nullptr)
+        {
+            return KRO_E_INVALIDARG;
+        }
+        if (iid == nullptr)
+        {
+            *out = nullptr;
+            return KRO_E_INVALIDARG;
+        }
+        if (!TDerived::AcceptsInterface(*iid))
+        {
+            *out = nullptr;
+            return KRO_E_NOINTERFACE;
+        }
+        TInterface* itf = this;
+        *out = itf;
+        itf->AddRef();
+        return KRO_OK;
+    }
+
+    LONG STDMETHODCALLTYPE AddRef() override { return IncrementRefCount(); }
+
+    LONG STDMETHODCALLTYPE Release() override
+    {
+        const LONG remaining = DecrementRefCount();
+        if (remaining != 0)
+        {
+            return remaining;
+        }
+        OnFinalRelease();
+        // The link must outlive the object: DetachModule runs after the
+        // object is gone and no longer counted, so take a reference first.
+        IKroLink* const link = m_link;
+        if (link != nullptr)
+        {
+            link->AddRef();
+        }
+        delete this;
+        if (link != nullptr)
+        {
+            link->DetachModule(Kro::ModuleHandle());
+            link->Release();
+        }
+        return 0;
+    }
+
+private:
+    IKroLink* m_link;
+};

@@ -1,0 +1,197 @@
+/*
+ * nuvoem.h - the binary interface of NUVOEM.dll.
+ *
+ * NUVOEM.dll tells a host which PC maker built the computer and what vendor
+ * tag that maker left on it. A host loads the DLL, calls GetFactory with
+ * CLSID_NUVOEMInfoAll, creates the OEM information object through the
+ * factory and calls GetOEMVendorTag with a three-digit vendor code.
+ *
+ * This header is the only declaration of the interface; the library itself
+ * is built from it. It compiles as C++ (abstract classes) and as C (structs
+ * whose first member points to a table of function pointers, COM style).
+ * Define CINTERFACE to get the C form in C++ as well.
+ */
+#ifndef NUVOEM_H
+#define NUVOEM_H
+
+#include <windows.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Framework result code: 32-bit signed, a failure exactly when negative.
+ * Success is KRO_OK, which is not zero. */
+typedef LONG KRORESULT;
+
+#define KRO_OK             ((KRORESULT)0x00010000L)
+#define KRO_E_NOINTERFACE  ((KRORESULT)0x80010200L)
+#define KRO_E_OUTOFMEMORY  ((KRORESULT)0x80010201L)
+#define KRO_E_INVALIDARG   ((KRORESULT)0x80010203L)
+
+#define KRO_SUCCEEDED(r) ((KRORESULT)(r) >= 0)
+#define KRO_FAILED(r)    ((KRORESULT)(r) < 0)
+
+/* The smallest vendor tag buffer GetOEMVendorTag accepts, in UTF-16
+ * characters, terminator included. */
+#define NUVOEM_MIN_TAG_CHARS 34u
+
+/* Identities, 16 bytes in the Windows GUID layout. They are defined here
+ * (static, one copy per translation unit) because the DLL exports nothing
+ * but its two functions. */
+static const GUID IID_IKroBase =
+    { 0x00000000, 0x0000, 0x0000, { 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 } };
+static const GUID IID_IKroFactory =
+    { 0x00000001, 0x0000, 0x0000, { 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 } };
+static const GUID IID_IKroFactory2 =
+    { 0xAE9A53F3, 0xAF14, 0x4C9D, { 0xA2, 0x6E, 0x77, 0xB5, 0xD2, 0x87, 0xA9, 0xCF } };
+static const GUID IID_INUVOEMInfoAll =
+    { 0x9EB30E4F, 0x4B7B, 0x4A0E, { 0xA3, 0x5F, 0x8F, 0x2B, 0xE8, 0x67, 0x6A, 0xA0 } };
+/* The one class GetFactory serves; the same 16 bytes as IID_INUVOEMInfoAll. */
+static const GUID CLSID_NUVOEMInfoAll =
+    { 0x9EB30E4F, 0x4B7B, 0x4A0E, { 0xA3, 0x5F, 0x8F, 0x2B, 0xE8, 0x67, 0x6A, 0xA0 } };
+
+#if defined(__cplusplus) && !defined(CINTERFACE)
+} /* extern "C" */
+
+/* Every operation is __stdcall (STDMETHODCALLTYPE); no interface declares a
+ * destructor, so each table holds exactly the operations below, in order. */
+
+struct IKroBase
+{
+    virtual KRORESULT STDMETHODCALLTYPE QueryInterface(const GUID* iid, void** out) = 0;
+    virtual LONG STDMETHODCALLTYPE AddRef() = 0;
+    virtual LONG STDMETHODCALLTYPE Release() = 0;
+};
+
+struct IKroLink;
+
+struct IKroFactory : public IKroBase
+{
+    virtual KRORESULT STDMETHODCALLTYPE CreateInstance(const GUID* iid, void** out) = 0;
+};
+
+struct IKroFactory2 : public IKroFactory
+{
+    virtual KRORESULT STDMETHODCALLTYPE CreateLinkedInstance(const GUID* iid, void** out,
+                                                             IKroLink* link) = 0;
+};
+
+/* Implemented by the host, never by the library. The library calls AddRef,
+ * Release, DetachModule and AttachModule only; slots 3 to 8 are the host's. */
+struct IKroLink : public IKroBase
+{
+    virtual KRORESULT STDMETHODCALLTYPE Reserved3() = 0;
+    virtual KRORESULT STDMETHODCALLTYPE Reserved4() = 0;
+    virtual KRORESULT STDMETHODCALLTYPE Reserved5() = 0;
+    virtual KRORESULT STDMETHODCALLTYPE Reserved6() = 0;
+    virtual KRORESULT STDMETHODCALLTYPE Reserved7() = 0;
+    virtual KRORESULT STDMETHODCALLTYPE Reserved8() = 0;
+    /* Called after the object holding the link has been destroyed; the
+     * result is not looked at. */
+    virtual KRORESULT STDMETHODCALLTYPE DetachModule(HMODULE module) = 0;
+    /* A negative result refuses the link. */
+    virtual KRORESULT STDMETHODCALLTYPE AttachModule(HMODULE module) = 0;
+};
+
+struct INUVOEMInfoAll : public IKroBase
+{
+    /* Writes the vendor tag of the maker named by vendorCode ("001" Dell,
+     * "002" HP, "016" Gateway, "006" Intel) into buffer, which holds
+     * bufferChars UTF-16 characters (at least NUVOEM_MIN_TAG_CHARS). */
+    virtual HRESULT STDMETHODCALLTYPE GetOEMVendorTag(const wchar_t* vendorCode, wchar_t* buffer,
+                                                      uint32_t bufferChars) = 0;
+};
+
+extern "C" {
+
+#else /* C binding: each interface is a struct pointing to its table. */
+
+typedef struct IKroBase IKroBase;
+typedef struct IKroFactory IKroFactory;
+typedef struct IKroFactory2 IKroFactory2;
+typedef struct IKroLink IKroLink;
+typedef struct INUVOEMInfoAll INUVOEMInfoAll;
+
+typedef struct IKroBaseVtbl
+{
+    KRORESULT (STDMETHODCALLTYPE *QueryInterface)(IKroBase* self, const GUID* iid, void** out);
+    LONG (STDMETHODCALLTYPE *AddRef)(IKroBase* self);
+    LONG (STDMETHODCALLTYPE *Release)(IKroBase* self);
+} IKroBaseVtbl;
+struct IKroBase { const IKroBaseVtbl* lpVtbl; };
+
+typedef struct IKroFactoryVtbl
+{
+    KRORESULT (STDMETHODCALLTYPE *QueryInterface)(IKroFactory* self, const GUID* iid, void** out);
+    LONG (STDMETHODCALLTYPE *AddRef)(IKroFactory* self);
+    LONG (STDMETHODCALLTYPE *Release)(IKroFactory* self);
+    KRORESULT (STDMETHODCALLTYPE *CreateInstance)(IKroFactory* self, const GUID* iid, void** out);
+} IKroFactoryVtbl;
+struct IKroFactory { const IKroFactoryVtbl* lpVtbl; };
+
+typedef struct IKroFactory2Vtbl
+{
+    KRORESULT (STDMETHODCALLTYPE *QueryInterface)(IKroFactory2* self, const GUID* iid, void** out);
+    LONG (STDMETHODCALLTYPE *AddRef)(IKroFactory2* self);
+    LONG (STDMETHODCALLTYPE *Release)(IKroFactory2* self);
+    KRORESULT (STDMETHODCALLTYPE *CreateInstance)(IKroFactory2* self, const GUID* iid, void** out);
+    KRORESULT (STDMETHODCALLTYPE *CreateLinkedInstance)(IKroFactory2* self, const GUID* iid,
+                                                        void** out, IKroLink* link);
+} IKroFactory2Vtbl;
+struct IKroFactory2 { const IKroFactory2Vtbl* lpVtbl; };
+
+typedef struct IKroLinkVtbl
+{
+    KRORESULT (STDMETHODCALLTYPE *QueryInterface)(IKroLink* self, const GUID* iid, void** out);
+    LONG (STDMETHODCALLTYPE *AddRef)(IKroLink* self);
+    LONG (STDMETHODCALLTYPE *Release)(IKroLink* self);
+    KRORESULT (STDMETHODCALLTYPE *Reserved3)(IKroLink* self);
+    KRORESULT (STDMETHODCALLTYPE *Reserved4)(IKroLink* self);
+    KRORESULT (STDMETHODCALLTYPE *Reserved5)(IKroLink* self);
+    KRORESULT (STDMETHODCALLTYPE *Reserved6)(IKroLink* self);
+    KRORESULT (STDMETHODCALLTYPE *Reserved7)(IKroLink* self);
+    KRORESULT (STDMETHODCALLTYPE *Reserved8)(IKroLink* self);
+    KRORESULT (STDMETHODCALLTYPE *DetachModule)(IKroLink* self, HMODULE module);
+    KRORESULT (STDMETHODCALLTYPE *AttachModule)(IKroLink* self, HMODULE module);
+} IKroLinkVtbl;
+struct IKroLink { const IKroLinkVtbl* lpVtbl; };
+
+typedef struct INUVOEMInfoAllVtbl
+{
+    KRORESULT (STDMETHODCALLTYPE *QueryInterface)(INUVOEMInfoAll* self, const GUID* iid, void** out);
+    LONG (STDMETHODCALLTYPE *AddRef)(INUVOEMInfoAll* self);
+    LONG (STDMETHODCALLTYPE *Release)(INUVOEMInfoAll* self);
+    HRESULT (STDMETHODCALLTYPE *GetOEMVendorTag)(INUVOEMInfoAll* self, const wchar_t* vendorCode,
+                                                 wchar_t* buffer, uint32_t bufferChars);
+} INUVOEMInfoAllVtbl;
+struct INUVOEMInfoAll { const INUVOEMInfoAllVtbl* lpVtbl; };
+
+#endif /* C binding */
+
+/* The two exports, by these plain names. Hosts that load the DLL at run
+ * time use the function-pointer types with GetProcAddress. */
+#if defined(NUVOEM_BUILDING_LIBRARY) || defined(NUVOEM_NO_IMPORTS)
+#define NUVOEM_API
+#else
+#define NUVOEM_API __declspec(dllimport)
+#endif
+
+/* Hands out a new class factory for classId, which must be
+ * CLSID_NUVOEMInfoAll, holding one reference. */
+NUVOEM_API KRORESULT WINAPI GetFactory(const GUID* classId, void** factory);
+/* The number of framework objects of the library alive right now. */
+NUVOEM_API LONG WINAPI GetObjectCount(void);
+
+typedef KRORESULT (WINAPI *PFN_NUVOEM_GET_FACTORY)(const GUID* classId, void** factory);
+typedef LONG (WINAPI *PFN_NUVOEM_GET_OBJECT_COUNT)(void);
+
+#define NUVOEM_GET_FACTORY_NAME      "GetFactory"
+#define NUVOEM_GET_OBJECT_COUNT_NAME "GetObjectCount"
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* NUVOEM_H */

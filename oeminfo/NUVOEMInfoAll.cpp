@@ -1,0 +1,26 @@
+#include "NUVOEMInfoAll.h"
+
+#include "NUVOEMVendorTable.h"
+#include "framework/KroFactoryImpl.h"
+
+bool CNUVOEMInfoAll::AcceptsInterface(const GUID& iid) noexcept
+{
+    return Kro::IsEqualId(iid, IID_IKroBase) || Kro::IsEqualId(iid, IID_INUVOEMInfoAll);
+}
+
+HRESULT STDMETHODCALLTYPE CNUVOEMInfoAll::GetOEMVendorTag(const wchar_t* vendorCode,
+                                                          wchar_t* buffer, uint32_t bufferChars)
+{
+    return DispatchVendorTag(g_NUVOEMVendorTable, vendorCode, buffer, bufferChars);
+}
+
+namespace
+{
+IKroFactory2* CreateInfoAllFactory() noexcept
+{
+    return KroNewObject<CKroFactoryImpl<CNUVOEMInfoAll>>();
+}
+} // namespace
+
+// The class GetFactory serves.
+const Kro::KroServedClass Kro::g_servedClass = {&CLSID_NUVOEMInfoAll, &CreateInfoAllFactory};

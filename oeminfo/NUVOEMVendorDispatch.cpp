@@ -1,0 +1,59 @@
+#include "NUVOEMVendorTable.h"
+
+#include "HResultError.h"
+
+#include <cwchar>
+#include <memory>
+
+namespace
+{
+const CNUVOEMVendorRow* FindVendorRow(const CNUVOEMVendorRow* table, const wchar_t* vendorCode)
+{
+    if (vendorCode == nullptr)
+    {
+        return nullptr;
+    }
+    for (const CNUVOEMVendorRow* row = table; row->creator != nullptr; ++row)
+    {
+        if (_wcsicmp(vendorCode, row->code) == 0)
+        {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+// Owns the reader a creator writes into Put(); destroys it on every way out.
+class CVendorTagOwner
+{
+public:
+    CNUVOEMVendorTag** Put() noexcept { return &m_reader; }
+    CNUVOEMVendorTag* Get() const noexcept { return m_reader; }
+    ~CVendorTagOwner() { delete m_reader; }
+
+private:
+    CNUVOEMVendorTag* m_reader = nullptr;
+};
+} // namespace
+
+HRESULT DispatchVendorTag(const CNUVOEMVendorRow* table, const wchar_t* vendorCode,
+                          wchar_t* buffer, uint32_t bufferChars) noexcept
+{
+    return GuardHResult([&]() -> HRESULT {
+        CheckTagBuffer(buffer, bufferChars);
+
+        const CNUVOEMVendorRow* const row = FindVendorRow(table, vendorCode);
+        if (row == nullptr)
+        {
+            ThrowHResult(E_FAIL);
+        }
+
+        CVendorTagOwner reader;
+        ThrowIfFailed(row->creator(reader.Put()));
+        if (reader.Get() == nullptr)
+        {
+            ThrowHResult(E_POINTER);
+        }
+        return reader.Get()->GetTag(buffer, bufferChars);
+    });
+}

@@ -1,0 +1,27 @@
+// A caller's buffer whose last character ends flush against a PAGE_NOACCESS
+// page: a reader that writes past bufferChars faults. Use it inside a
+// child case (ChildProcess.h) so that the fault fails the test.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+class CGuardedBuffer
+{
+public:
+    explicit CGuardedBuffer(size_t chars);
+    ~CGuardedBuffer();
+    CGuardedBuffer(const CGuardedBuffer&) = delete;
+    CGuardedBuffer& operator=(const CGuardedBuffer&) = delete;
+
+    wchar_t* Data() const noexcept { return m_data; }
+    size_t Chars() const noexcept { return m_chars; }
+    // True when the allocation and the guard page were set up.
+    bool IsValid() const noexcept { return m_data != nullptr; }
+
+private:
+    void* m_base = nullptr;
+    wchar_t* m_data = nullptr;
+    size_t m_chars;
+};

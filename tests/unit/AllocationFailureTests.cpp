@@ -1,0 +1,109 @@
+// Allocation failures: the global operator new of this program fails on
+// demand. The framework reports KRO_E_OUTOFMEMORY with the count unchanged;
+// the dispatch reports E_UNEXPECTED.
+#include "framework/KroFactoryImpl.h"
+#include "oeminfo/NUVOEMInfoAll.h"
+#include "oeminfo/NUVOEMVendorTable.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+
+namespace
+{
+// Only this thread's allocations fail, and only while armed.
+thread_local bool t_failAllocations = false;
+
+struct FailAllocations
+{
+    FailAllocations() { t_failAllocations = true; }
+    ~FailAllocations() { t_failAllocations = false; }
+};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (t_failAllocations)
+    {
+        throw std::bad_alloc();
+    }
+    // HeapAlloc rather than malloc, so that the compiler does not pair a
+    // C allocation with the C++ delete below.
+    if (void* p = HeapAlloc(GetProcessHeap(), 0, size == 0 ? 1 : size))
+    {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    if (p != nullptr)
+    {
+        HeapFree(GetProcessHeap(), 0, p);
+    }
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+
+
+namespace
+{
+class CAnyReader : public CNUVOEMVendorTag
+{
+public:
+    HRESULT GetTag(wchar_t*, uint32_t) override { return S_OK; }
+};
+
+TEST(AllocationFailure, GetFactoryReportsOutOfMemory)
+{
+    const LONG before = Kro::ModuleObjectCount();
+    void* factory = reinterpret_cast<void*>(1);
+    {
+        FailAllocations failing;
+        EXPECT_EQ(KRO_E_OUTOFMEMORY, GetFactory(&CLSID_NUVOEMInfoAll, &factory));
+    }
+    EXPECT_EQ(reinterpret_cast<void*>(1), factory) << "not written";
+    EXPECT_EQ(before, Kro::ModuleObjectCount());
+}
+
+TEST(AllocationFailure, CreationReportsOutOfMemoryAndStoresNull)
+{
+    void* factoryOut = nullptr;
+    ASSERT_EQ(KRO_OK, GetFactory(&CLSID_NUVOEMInfoAll, &factoryOut));
+    auto* factory = static_cast<IKroFactory2*>(factoryOut);
+    const LONG before = Kro::ModuleObjectCount();
+    for (bool linked : {false, true})
+    {
+        SCOPED_TRACE(linked ? "CreateLinkedInstance" : "CreateInstance");
+        void* out = reinterpret_cast<void*>(1);
+        FailAllocations failing;
+        const KRORESULT result = linked ? factory->CreateLinkedInstance(&IID_INUVOEMInfoAll, &out, nullptr)
+                                        : factory->CreateInstance(&IID_INUVOEMInfoAll, &out);
+        EXPECT_EQ(KRO_E_OUTOFMEMORY, result);
+        EXPECT_EQ(nullptr, out);
+        EXPECT_EQ(before, Kro::ModuleObjectCount());
+    }
+    EXPECT_EQ(0, factory->Release());
+}
+
+TEST(AllocationFailure, DispatchReportsUnexpected)
+{
+    const CNUVOEMVendorRow table[] = {
+        {L"001", &CreateNUVOEMVendorTag<CAnyReader>},
+        {nullptr, nullptr},
+    };
+    wchar_t buffer[34] = L"canary";
+    HRESULT hr;
+    {
+        FailAllocations failing;
+        hr = DispatchVendorTag(table, L"001", buffer, 34);
+    }
+    EXPECT_EQ(E_UNEXPECTED, hr);
+    EXPECT_STREQ(L"canary", buffer);
+    EXPECT_EQ(S_OK, DispatchVendorTag(table, L"001", buffer, 34));
+}
+} // namespace

@@ -1,0 +1,84 @@
+// The shared helpers of the readers and of the tests: the buffer checks and
+// copies, and the guarded buffer, whose fault must fail a child case.
+#include "oeminfo/HResultError.h"
+#include "oeminfo/NUVOEMVendorTag.h"
+#include "support/ChildProcess.h"
+#include "support/GuardedBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+HRESULT Check(const wchar_t* buffer, uint32_t chars)
+{
+    return GuardHResult([&] {
+        CheckTagBuffer(buffer, chars);
+        return S_OK;
+    });
+}
+
+TEST(Support, BufferChecksInOrder)
+{
+    wchar_t buffer[34];
+    EXPECT_EQ(E_POINTER, Check(nullptr, 0));
+    EXPECT_EQ(E_POINTER, Check(nullptr, 34));
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER), Check(buffer, 33));
+    EXPECT_EQ(S_OK, Check(buffer, 34));
+    EXPECT_EQ(S_OK, Check(buffer, 0xFFFFFFFFu));
+}
+
+TEST(Support, GuardHResultMapsExceptions)
+{
+    EXPECT_EQ(static_cast<HRESULT>(0x80041002), GuardHResult([]() -> HRESULT { ThrowHResult(0x80041002); }));
+    EXPECT_EQ(E_UNEXPECTED, GuardHResult([]() -> HRESULT { throw 42; }));
+    EXPECT_EQ(S_FALSE, GuardHResult([] { return S_FALSE; }));
+    EXPECT_NO_THROW(ThrowIfFailed(S_FALSE));
+}
+
+TEST(Support, CopiesStayWithinTheBuffer)
+{
+    wchar_t buffer[36];
+    std::wstring(35, L'#').copy(buffer, 35);
+    CopyTagTruncated(std::wstring(50, L'x'), buffer, 34);
+    EXPECT_EQ(std::wstring(33, L'x'), std::wstring(buffer));
+    EXPECT_EQ(L'#', buffer[34]) << "nothing after the terminator";
+
+    std::wstring(35, L'#').copy(buffer, 35);
+    CopyTagPadded(L"abc", buffer, 34);
+    EXPECT_STREQ(L"abc", buffer);
+    for (int i = 3; i < 34; ++i)
+    {
+        ASSERT_EQ(L'\0', buffer[i]) << i;
+    }
+    EXPECT_EQ(L'#', buffer[34]);
+
+    CopyTagPadded(std::wstring(40, L'y').c_str(), buffer, 34);
+    EXPECT_EQ(std::wstring(33, L'y'), std::wstring(buffer));
+}
+
+NUVOEM_CHILD_CASE(WritesUpToTheGuard)
+{
+    CGuardedBuffer buffer(34);
+    if (!buffer.IsValid())
+    {
+        return 10;
+    }
+    CopyTagPadded(std::wstring(40, L'z').c_str(), buffer.Data(), 34);
+    return buffer.Data()[33] == L'\0' ? 0 : 11;
+}
+
+NUVOEM_CHILD_CASE(WritesPastTheGuard)
+{
+    CGuardedBuffer buffer(34);
+    CopyTagPadded(L"x", buffer.Data(), 35);  // one character too many
+    return 0;
+}
+
+TEST(Support, GuardedBufferFaultFailsTheChildNotTheRun)
+{
+    EXPECT_EQ(0u, RunChildCase("WritesUpToTheGuard"));
+    EXPECT_EQ(static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), RunChildCase("WritesPastTheGuard"));
+}
+} // namespace

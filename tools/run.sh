@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The run command: installs what is missing, builds NUVOEM.dll and the
+# sample host, lays example maker files into a scratch Wine prefix of its
+# own and runs the sample host under Wine. Arguments go to nuvoem-tag.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install-deps.sh
+. tools/wine-prefix.sh
+
+preset=x86
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" --target NUVOEM nuvoem-tag >/dev/null
+
+nuvoem_wine_boot "$PWD/build/$preset/run-prefix"
+drive_c="$WINEPREFIX/drive_c"
+examples=samples/example-files
+
+# Where the readers look. A 32-bit program in a 64-bit prefix sees
+# C:\windows\system32 as syswow64 and the common program files folder as
+# "Program Files (x86)\Common Files", so the files go to both places.
+mkdir -p "$drive_c/System.SAV"
+cp "$examples/Brand.ini" "$drive_c/System.SAV/Brand.ini"
+for dir in system32 syswow64; do
+    [ -d "$drive_c/windows/$dir" ] && cp "$examples/partner.ini" "$drive_c/windows/$dir/partner.ini"
+done
+for dir in "Program Files/Common Files" "Program Files (x86)/Common Files"; do
+    mkdir -p "$drive_c/$dir/intel"
+    cp "$examples/PSIP.INI" "$drive_c/$dir/intel/PSIP.INI"
+done
+
+status=0
+wine "build/$preset/nuvoem-tag.exe" "$@" </dev/null || status=$?
+nuvoem_wine_stop
+exit $status

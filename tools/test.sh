@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds every preset and runs
+# all tests with ctest under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install-deps.sh
+. tools/wine-prefix.sh
+
+PRESETS=(${NUVOEM_PRESETS:-x86})
+status=0
+for preset in "${PRESETS[@]}"; do
+    echo "== $preset: configure and build"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+    nuvoem_wine_boot "$PWD/build/$preset/wineprefix"
+    echo "== $preset: tests"
+    ctest --preset "$preset" -j"$(nproc)" </dev/null || status=1
+    nuvoem_wine_stop
+done
+exit $status
