@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 . tools/wine-prefix.sh
 
-PRESETS=(${NUVOEM_PRESETS:-x86})
+# NUVOEM_PRESETS="x86" narrows the run to one build.
+PRESETS=(${NUVOEM_PRESETS:-x86 x64})
 status=0
 for preset in "${PRESETS[@]}"; do
     echo "== $preset: configure and build"
