@@ -7,7 +7,8 @@ set(CMAKE_FIND_ROOT_PATH /usr/${NUVOEM_MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# BOTH: a host project finds an installed NUVOEM through CMAKE_PREFIX_PATH.
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 # The GCC runtime goes into every binary: NUVOEM.dll and the test programs
 # import system DLLs only, never libstdc++-6, libgcc_s or libwinpthread-1.

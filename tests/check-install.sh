@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the build tree into a scratch prefix, builds the consumer project
+# against it with find_package(NUVOEM) and runs the consumer under Wine.
+set -euo pipefail
+build_dir="$1"
+toolchain="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
+work="$build_dir/install-test"
+
+rm -rf "$work"
+cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+for f in bin/NUVOEM.dll lib/libNUVOEM.dll.a lib/NUVOEM.def include/nuvoem.h \
+         lib/cmake/NUVOEM/NUVOEMConfig.cmake lib/cmake/NUVOEM/NUVOEMConfigVersion.cmake; do
+    [ -f "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
+done
+
+cmake -S "$here/consumer" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
+cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+wine "$work/build/consumer.exe" </dev/null

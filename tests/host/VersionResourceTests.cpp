@@ -1,0 +1,59 @@
+// The version resource of NUVOEM.dll, read back as Explorer reads it.
+#include "support/NuvoemLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+std::wstring Widen(const char* text)
+{
+    return std::wstring(text, text + strlen(text));
+}
+
+TEST(VersionResource, NamesTheLibraryAndItsVersion)
+{
+    const std::wstring path = CNuvoemLibrary::ProgramFolderPath(L"NUVOEM.dll");
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    ASSERT_NE(0u, size);
+    std::vector<BYTE> data(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, data.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    ASSERT_TRUE(VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize));
+    EXPECT_EQ(static_cast<DWORD>(MAKELONG(NUVOEM_EXPECTED_MINOR, NUVOEM_EXPECTED_MAJOR)), fixed->dwFileVersionMS);
+    EXPECT_EQ(static_cast<DWORD>(MAKELONG(0, NUVOEM_EXPECTED_PATCH)), fixed->dwFileVersionLS);
+    EXPECT_EQ(static_cast<DWORD>(VFT_DLL), fixed->dwFileType);
+
+    struct Field
+    {
+        const wchar_t* name;
+        std::wstring expected;
+    };
+    const Field fields[] = {
+        {L"FileVersion", Widen(NUVOEM_EXPECTED_VERSION)},
+        {L"ProductVersion", Widen(NUVOEM_EXPECTED_VERSION)},
+        {L"ProductName", L"NUVOEM"},
+        {L"OriginalFilename", L"NUVOEM.dll"},
+        {L"InternalName", L"NUVOEM"},
+    };
+    for (const Field& field : fields)
+    {
+        SCOPED_TRACE(::testing::Message() << "field " << std::string(field.name, field.name + wcslen(field.name)));
+        const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + field.name;
+        wchar_t* value = nullptr;
+        UINT chars = 0;
+        ASSERT_TRUE(VerQueryValueW(data.data(), query.c_str(), reinterpret_cast<void**>(&value), &chars));
+        EXPECT_EQ(field.expected, std::wstring(value));
+    }
+    wchar_t* description = nullptr;
+    UINT chars = 0;
+    ASSERT_TRUE(VerQueryValueW(data.data(), L"\\StringFileInfo\\040904B0\\FileDescription",
+                               reinterpret_cast<void**>(&description), &chars));
+    EXPECT_NE(nullptr, wcsstr(description, L"NUVOEM"));
+}
+} // namespace
