@@ -1,0 +1,286 @@
+// The Gateway reader against partner.ini files that the test program writes
+// itself at the reader's own path, so that test and reader see the same file
+// whatever the WOW64 redirection of system32 does with it.
+#include "support/ChildProcess.h"
+#include "support/GuardedBuffer.h"
+#include "support/NuvoemLibrary.h"
+#include "vendors/CGTWYNUVOEMTag.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+const wchar_t kPartnerIniPath[] = L"C:\\windows\\system32\\partner.ini";
+const wchar_t kCanary = L'#';
+const char* const kKeys[] = {"Mfg", "Model", "Year", "Quarter", "SystemType", "Channel", "Language"};
+
+// The example file of the run command; its tag is the seven values joined.
+const char kExampleIni[] = "[General]\r\nMfg=GTW\r\nModel=GX100\r\nYear=2026\r\nQuarter=Q4\r\n"
+                           "SystemType=DT\r\nChannel=RTL\r\nLanguage=EN\r\n";
+const wchar_t kExampleTag[] = L"GTWGX1002026Q4DTRTLEN";
+
+struct CloseFile
+{
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+
+// partner.ini with the given bytes (none: no file) for the life of the
+// object; removed again afterwards, and before, should a run have left one.
+class CPartnerIniFile
+{
+public:
+    explicit CPartnerIniFile(const std::optional<std::string>& content)
+    {
+        DeleteFileW(kPartnerIniPath);
+        if (!content)
+        {
+            m_ready = GetFileAttributesW(kPartnerIniPath) == INVALID_FILE_ATTRIBUTES;
+            return;
+        }
+        const HANDLE handle = CreateFileW(kPartnerIniPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+        {
+            return;
+        }
+        const std::unique_ptr<void, CloseFile> file(handle);
+        DWORD written = 0;
+        m_ready = WriteFile(file.get(), content->data(), static_cast<DWORD>(content->size()),
+                              &written, nullptr)
+                 && written == content->size();
+    }
+    ~CPartnerIniFile() { DeleteFileW(kPartnerIniPath); }
+    CPartnerIniFile(const CPartnerIniFile&) = delete;
+    CPartnerIniFile& operator=(const CPartnerIniFile&) = delete;
+
+    bool IsReady() const { return m_ready; }
+
+private:
+    bool m_ready = false;
+};
+
+// n characters that differ from their neighbours, so a cut shows where it fell.
+std::string Text(char first, size_t n)
+{
+    static const char kCycle[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string text(1, first);
+    while (text.size() < n)
+    {
+        text += kCycle[(text.size() - 1) % (sizeof(kCycle) - 1)];
+    }
+    return text.substr(0, n);
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+// Seven values of 33 characters: the longest tag there is, 231 characters.
+std::string LongestIni()
+{
+    std::string ini = "[General]\r\n";
+    for (size_t i = 0; i < 7; ++i)
+    {
+        ini += std::string(kKeys[i]) + "=" + Text(static_cast<char>('A' + i), 33) + "\r\n";
+    }
+    return ini;
+}
+
+std::wstring LongestTag()
+{
+    std::wstring tag;
+    for (size_t i = 0; i < 7; ++i)
+    {
+        tag += Wide(Text(static_cast<char>('A' + i), 33));
+    }
+    return tag;
+}
+
+// The whole buffer as it should be: the tag, its NUL and the canary after
+// it, or nothing but canary when no tag is written.
+std::wstring Image(const std::optional<std::wstring>& tag, uint32_t chars)
+{
+    std::wstring image(chars, kCanary);
+    if (tag)
+    {
+        image.replace(0, tag->size() + 1, *tag + L'\0');
+    }
+    return image;
+}
+
+struct GatewayCase
+{
+    const char* name;
+    std::optional<std::string> ini;  // none: no partner.ini
+    uint32_t bufferChars;
+    HRESULT expected;
+    std::optional<std::wstring> tag;  // none: the buffer keeps its canary
+    bool nullBuffer = false;
+};
+
+TEST(GatewayTag, TableOfFilesAndTags)
+{
+    const std::wstring longest = LongestTag();
+    const std::vector<GatewayCase> cases = {
+        {"the seven values joined in key order", kExampleIni, 34, S_OK, kExampleTag},
+        {"key order, not the file's line order",
+         "[General]\r\nLanguage=7\r\nChannel=6\r\nSystemType=5\r\nQuarter=4\r\nYear=3\r\nModel=2\r\nMfg=1\r\n",
+         34, S_OK, L"1234567"},
+        {"a missing key ends the tag, later keys set",
+         "[General]\r\nMfg=A\r\nModel=B\r\nYear=C\r\nSystemType=D\r\nChannel=E\r\nLanguage=F\r\n", 34, S_OK,
+         L"ABC"},
+        {"an empty key ends the tag, later keys set",
+         "[General]\r\nMfg=A\r\nModel=B\r\nYear=\r\nQuarter=Q\r\nSystemType=D\r\nChannel=E\r\nLanguage=F\r\n",
+         34, S_OK, L"AB"},
+        {"a value of 40 contributes its first 33",
+         "[General]\r\nMfg=" + Text('M', 40) + "\r\nModel=B\r\n", 64, S_OK, Wide(Text('M', 33)) + L"B"},
+        {"231 characters cut to 33 at the smallest buffer", LongestIni(), 34, S_OK, longest.substr(0, 33)},
+        {"231 characters cut to 99", LongestIni(), 100, S_OK, longest.substr(0, 99)},
+        {"231 characters in 232: whole, NUL last", LongestIni(), 232, S_OK, longest},
+        {"33 characters in 34: whole, NUL last", "[General]\r\nMfg=" + Text('M', 33) + "\r\n", 34, S_OK,
+         Wide(Text('M', 33))},
+        {"keys of another section contribute nothing",
+         "[Other]\r\nMfg=X\r\nModel=Y\r\nYear=Z\r\n[General]\r\nMfg=A\r\nModel=B\r\n[Later]\r\nYear=W\r\n", 34,
+         S_OK, L"AB"},
+        {"no partner.ini", std::nullopt, 34, S_OK, std::nullopt},
+        {"empty partner.ini", "", 34, S_OK, std::nullopt},
+        {"no section General", "[Other]\r\nMfg=A\r\nModel=B\r\n", 34, S_OK, std::nullopt},
+        {"Mfg missing", "[General]\r\nModel=B\r\nYear=C\r\n", 34, S_OK, std::nullopt},
+        {"Mfg empty", "[General]\r\nMfg=\r\nModel=B\r\nYear=C\r\n", 34, S_OK, std::nullopt},
+        {"33 characters: too small, nothing written", kExampleIni, 33,
+         HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER), std::nullopt},
+        {"null buffer first, even with 0 characters", kExampleIni, 0, E_POINTER, std::nullopt, true},
+    };
+    for (const GatewayCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CPartnerIniFile file(c.ini);
+        ASSERT_TRUE(file.IsReady());
+        std::vector<wchar_t> buffer(std::max<uint32_t>(c.bufferChars, 1), kCanary);
+        CGTWYNUVOEMTag reader;
+        EXPECT_EQ(c.expected, reader.GetTag(c.nullBuffer ? nullptr : buffer.data(), c.bufferChars));
+        EXPECT_EQ(Image(c.tag, static_cast<uint32_t>(buffer.size())),
+                  std::wstring(buffer.begin(), buffer.end()));
+    }
+}
+
+// Random files against a model of the rules: the values in key order, each
+// cut to 33, up to the first missing or empty one; the tag cut to the
+// buffer; nothing written without a tag.
+TEST(GatewayTag, RandomFilesMatchTheModel)
+{
+    const unsigned seed = 20260516;
+    std::mt19937 random(seed);
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+
+    for (int round = 0; round < 200; ++round)
+    {
+        std::vector<std::string> lines;
+        std::wstring model;
+        bool ended = false;
+        for (const char* key : kKeys)
+        {
+            const int kind = pick(0, 99);  // < 10 missing, < 17 empty, else a value
+            std::string value;
+            if (kind >= 17)
+            {
+                for (int n = pick(28, 40); n > 0; --n)
+                {
+                    value += alphabet[pick(0, static_cast<int>(alphabet.size()) - 1)];
+                }
+            }
+            if (kind >= 10)
+            {
+                lines.push_back(std::string(key) + "=" + value);
+            }
+            ended = ended || value.empty();
+            if (!ended)
+            {
+                model += Wide(value.substr(0, 33));
+            }
+        }
+        std::shuffle(lines.begin(), lines.end(), random);
+        std::string ini = "[General]\r\n";
+        for (const std::string& line : lines)
+        {
+            ini += line + "\r\n";
+        }
+        if (pick(0, 1) == 1)
+        {
+            ini = "[Other]\r\nMfg=decoy\r\nModel=decoy\r\n" + ini;
+        }
+        const uint32_t chars = static_cast<uint32_t>(pick(34, 240));
+        std::optional<std::wstring> expected;
+        if (!model.empty())
+        {
+            expected = model.substr(0, chars - 1);
+        }
+
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) + ", "
+                     + std::to_string(chars) + " characters, file:\n" + ini);
+        CPartnerIniFile file(ini);
+        ASSERT_TRUE(file.IsReady());
+        std::vector<wchar_t> buffer(chars, kCanary);
+        CGTWYNUVOEMTag reader;
+        ASSERT_EQ(S_OK, reader.GetTag(buffer.data(), chars));
+        ASSERT_EQ(Image(expected, chars), std::wstring(buffer.begin(), buffer.end()));
+    }
+}
+
+// partner.ini is the parent's: it writes the file before starting the child.
+NUVOEM_CHILD_CASE(GatewayLongestTagAtTheGuard)
+{
+    const std::wstring longest = LongestTag();
+    int failure = 10;
+    for (uint32_t chars : {232u, 34u})
+    {
+        CGuardedBuffer buffer(chars);
+        CGTWYNUVOEMTag reader;
+        if (!buffer.IsValid())
+        {
+            return failure;
+        }
+        if (reader.GetTag(buffer.Data(), chars) != S_OK)
+        {
+            return failure + 1;
+        }
+        // Reading up to the NUL faults at the guard if none was written.
+        if (std::wstring(buffer.Data()) != longest.substr(0, chars - 1))
+        {
+            return failure + 2;
+        }
+        failure += 10;
+    }
+    return 0;
+}
+
+TEST(GatewayTag, LongestTagStaysInsideABufferEndingAtAGuardPage)
+{
+    CPartnerIniFile file(LongestIni());
+    ASSERT_TRUE(file.IsReady());
+    EXPECT_EQ(0u, RunChildCase("GatewayLongestTagAtTheGuard"));
+}
+
+TEST(GatewayTag, VendorCode016ThroughTheLibrary)
+{
+    CPartnerIniFile file{std::string(kExampleIni)};
+    ASSERT_TRUE(file.IsReady());
+    CNuvoemLibrary library;
+    ASSERT_TRUE(library.IsLoaded());
+    INUVOEMInfoAll* info = library.CreateInfoAll();
+    ASSERT_NE(nullptr, info);
+    std::vector<wchar_t> buffer(40, kCanary);
+    EXPECT_EQ(S_OK, info->GetOEMVendorTag(L"016", buffer.data(), 40));
+    EXPECT_EQ(Image(std::wstring(kExampleTag), 40), std::wstring(buffer.begin(), buffer.end()));
+    EXPECT_EQ(0, info->Release());
+}
+} // namespace

@@ -1,0 +1,52 @@
+#include "CGTWYNUVOEMTag.h"
+
+#include "oeminfo/HResultError.h"
+
+#include <string>
+
+namespace
+{
+// A fixed path, not the running system's Windows folder: this is where the
+// maker puts the file. On 64-bit Windows the system redirects a 32-bit
+// process's reads of C:\windows\system32 to SysWOW64.
+const wchar_t kPartnerIniPath[] = L"C:\\windows\\system32\\partner.ini";
+const wchar_t kSection[] = L"General";
+
+// Read in this order; the first missing or empty value ends the tag.
+const wchar_t* const kKeys[] = {
+    L"Mfg", L"Model", L"Year", L"Quarter", L"SystemType", L"Channel", L"Language",
+};
+
+// Terminator included: one value contributes at most 33 characters.
+constexpr DWORD kValueChars = 34;
+} // namespace
+
+HRESULT CGTWYNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
+{
+    return GuardHResult([&]() -> HRESULT {
+        CheckTagBuffer(buffer, bufferChars);
+
+        std::wstring tag;
+        for (const wchar_t* key : kKeys)
+        {
+            // A missing file, section or key leaves the empty default. The
+            // count returned is not needed: the value is cut to
+            // kValueChars - 1 and NUL-terminated either way.
+            wchar_t value[kValueChars] = {};
+            GetPrivateProfileStringW(kSection, key, L"", value, kValueChars, kPartnerIniPath);
+            if (value[0] == L'\0')
+            {
+                break;
+            }
+            tag += value;
+        }
+
+        // No tag: the caller's buffer keeps what it held.
+        if (tag.empty())
+        {
+            return S_OK;
+        }
+        CopyTagTruncated(tag, buffer, bufferChars);
+        return S_OK;
+    });
+}

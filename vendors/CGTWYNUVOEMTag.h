@@ -1,0 +1,12 @@
+// Gateway (vendor code "016"): the tag is up to seven values of section
+// [General] of partner.ini in the system folder, joined.
+#pragma once
+
+#include "oeminfo/NUVOEMVendorTag.h"
+
+class CGTWYNUVOEMTag : public CNUVOEMVendorTag
+{
+public:
+    // S_OK with the buffer untouched when the file holds no tag.
+    HRESULT GetTag(wchar_t* buffer, uint32_t bufferChars) override;
+};
