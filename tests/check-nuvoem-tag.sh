@@ -25,4 +25,5 @@ expect "unknown code fails"   1 "^003  unknown  0x80004005 E_FAIL" -- 003
 expect "json document"        1 '^\{"library": .*"results": \[' -- --json 003
 expect "json fields"          1 '"code": "003", "maker": "unknown", "result": "0x80004005", "name": "E_FAIL", "succeeded": false, "tag": ""' -- --json 003
 expect "every maker by default" 1 "^016  Gateway  0x" --
+expect "one code alone"       0 '"code": "006", "maker": "Intel"' -- --json 006
 exit $failures
