@@ -1,53 +1,12 @@
 // Allocation failures: the global operator new of this program fails on
-// demand. The framework reports KRO_E_OUTOFMEMORY with the count unchanged;
+// demand (support/FailingAllocator). The framework reports KRO_E_OUTOFMEMORY with the count unchanged;
 // the dispatch reports E_UNEXPECTED.
 #include "framework/KroFactoryImpl.h"
 #include "oeminfo/NUVOEMInfoAll.h"
 #include "oeminfo/NUVOEMVendorTable.h"
+#include "support/FailingAllocator.h"
 
 #include <gtest/gtest.h>
-
-#include <new>
-
-namespace
-{
-// Only this thread's allocations fail, and only while armed.
-thread_local bool t_failAllocations = false;
-
-struct FailAllocations
-{
-    FailAllocations() { t_failAllocations = true; }
-    ~FailAllocations() { t_failAllocations = false; }
-};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (t_failAllocations)
-    {
-        throw std::bad_alloc();
-    }
-    // HeapAlloc rather than malloc, so that the compiler does not pair a
-    // C allocation with the C++ delete below.
-    if (void* p = HeapAlloc(GetProcessHeap(), 0, size == 0 ? 1 : size))
-    {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    if (p != nullptr)
-    {
-        HeapFree(GetProcessHeap(), 0, p);
-    }
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    operator delete(p);
-}
 
 
 namespace
@@ -63,7 +22,7 @@ TEST(AllocationFailure, GetFactoryReportsOutOfMemory)
     const LONG before = Kro::ModuleObjectCount();
     void* factory = reinterpret_cast<void*>(1);
     {
-        FailAllocations failing;
+        CFailAllocationAfter failing(0);
         EXPECT_EQ(KRO_E_OUTOFMEMORY, GetFactory(&CLSID_NUVOEMInfoAll, &factory));
     }
     EXPECT_EQ(reinterpret_cast<void*>(1), factory) << "not written";
@@ -80,7 +39,7 @@ TEST(AllocationFailure, CreationReportsOutOfMemoryAndStoresNull)
     {
         SCOPED_TRACE(linked ? "CreateLinkedInstance" : "CreateInstance");
         void* out = reinterpret_cast<void*>(1);
-        FailAllocations failing;
+        CFailAllocationAfter failing(0);
         const KRORESULT result = linked ? factory->CreateLinkedInstance(&IID_INUVOEMInfoAll, &out, nullptr)
                                         : factory->CreateInstance(&IID_INUVOEMInfoAll, &out);
         EXPECT_EQ(KRO_E_OUTOFMEMORY, result);
@@ -99,7 +58,7 @@ TEST(AllocationFailure, DispatchReportsUnexpected)
     wchar_t buffer[34] = L"canary";
     HRESULT hr;
     {
-        FailAllocations failing;
+        CFailAllocationAfter failing(0);
         hr = DispatchVendorTag(table, L"001", buffer, 34);
     }
     EXPECT_EQ(E_UNEXPECTED, hr);

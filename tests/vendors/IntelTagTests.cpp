@@ -3,6 +3,7 @@
 // own bitness, and removed again after every case.
 #include "oeminfo/HResultError.h"
 #include "support/ChildProcess.h"
+#include "support/FailingAllocator.h"
 #include "support/GuardedBuffer.h"
 #include "support/NuvoemLibrary.h"
 #include "vendors/CINTELNUVOEMTag.h"
@@ -18,56 +19,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-// Allocation failure on demand, for this thread only: the n-th allocation
-// after arming throws std::bad_alloc.
-namespace
-{
-thread_local int t_allocationsBeforeFailure = -1;
-thread_local bool t_allocationFailed = false;
-
-struct FailAllocationAfter
-{
-    explicit FailAllocationAfter(int allocations)
-    {
-        t_allocationsBeforeFailure = allocations;
-        t_allocationFailed = false;
-    }
-    ~FailAllocationAfter() { t_allocationsBeforeFailure = -1; }
-};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (t_allocationsBeforeFailure == 0)
-    {
-        t_allocationsBeforeFailure = -1;
-        t_allocationFailed = true;
-        throw std::bad_alloc();
-    }
-    if (t_allocationsBeforeFailure > 0)
-    {
-        --t_allocationsBeforeFailure;
-    }
-    if (void* p = HeapAlloc(GetProcessHeap(), 0, size == 0 ? 1 : size))
-    {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    if (p != nullptr)
-    {
-        HeapFree(GetProcessHeap(), 0, p);
-    }
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    operator delete(p);
-}
 
 namespace
 {
@@ -409,10 +360,10 @@ TEST_F(IntelTag, OutOfMemoryIsUnexpectedAndClosesTheFile)
         FillCanary(buffer);
         HRESULT hr;
         {
-            FailAllocationAfter failure(allocations);
+            CFailAllocationAfter failure(allocations);
             hr = CINTELNUVOEMTag().GetTag(buffer, kBufferChars);
         }
-        const bool failed = t_allocationFailed;
+        const bool failed = CFailAllocationAfter::Failed();
         ASSERT_TRUE(RemovePsip()) << "the reader left PSIP.INI open";
         if (!failed)
         {
