@@ -1,0 +1,25 @@
+// Vendor code "001" (Dell): the serial number of the system enclosure, read
+// through the local WMI service.
+#pragma once
+
+#include "oeminfo/NUVOEMVendorTag.h"
+
+#include <optional>
+#include <string>
+
+class CDELLNUVOEMTag : public CNUVOEMVendorTag
+{
+public:
+    // Initialises COM on the calling thread for the length of the call (or
+    // works in the multithreaded apartment the thread already belongs to).
+    // No value in WMI gives S_OK and an empty tag.
+    HRESULT GetTag(wchar_t* buffer, uint32_t bufferChars) override;
+
+private:
+    // Runs one WQL query in root\cimv2 and reads one property of the first
+    // object it returns. S_OK with no value when there is no object or the
+    // property is null; otherwise the failing step's result. COM must be
+    // usable on the thread.
+    static HRESULT QueryWmiProperty(const wchar_t* query, const wchar_t* property,
+                                    std::optional<std::wstring>& value) noexcept;
+};
