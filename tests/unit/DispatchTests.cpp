@@ -160,17 +160,17 @@ TEST(Dispatch, FirstMatchingRowIsTaken)
     EXPECT_EQ(S_OK, DispatchVendorTag(kTable, L"101", buffer, 34));
 }
 
-TEST(Dispatch, LibraryTableIsEndedByANullRow)
+TEST(Dispatch, LibraryTableHoldsTheFourMakersInOrder)
 {
+    const wchar_t* const expected[] = {L"001", L"002", L"016", L"006"};
     const CNUVOEMVendorRow* row = g_NUVOEMVendorTable;
-    int rows = 0;
-    for (; row->creator != nullptr; ++row)
+    for (const wchar_t* code : expected)
     {
-        ASSERT_NE(nullptr, row->code);
-        EXPECT_EQ(3u, wcslen(row->code));
-        ++rows;
+        ASSERT_NE(nullptr, row->creator);
+        EXPECT_STREQ(code, row->code);
+        ++row;
     }
     EXPECT_EQ(nullptr, row->code);
-    EXPECT_LE(rows, 4);
+    EXPECT_EQ(nullptr, row->creator);
 }
 } // namespace

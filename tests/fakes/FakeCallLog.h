@@ -1,0 +1,37 @@
+/* Shared by the fake maker libraries: the test steers each answer through an
+ * environment variable read at every call, and reads back what the fakes
+ * were called with from NUVOEM_FAKE_CALLS. */
+#ifndef FAKE_CALL_LOG_H
+#define FAKE_CALL_LOG_H
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#define FAKE_CALLS_VARIABLE "NUVOEM_FAKE_CALLS"
+
+/* The variable's value, or "" when it is not set or too long. */
+static void FakeReadSetting(const char* name, char* value, DWORD size)
+{
+    DWORD length = GetEnvironmentVariableA(name, value, size);
+    if (length == 0 || length >= size)
+    {
+        value[0] = '\0';
+    }
+}
+
+/* Appends "entry;" to the call log. */
+static void FakeLogCall(const char* entry)
+{
+    char log[1024];
+    FakeReadSetting(FAKE_CALLS_VARIABLE, log, sizeof(log));
+    if (strlen(log) + strlen(entry) + 2 <= sizeof(log))
+    {
+        strcat(log, entry);
+        strcat(log, ";");
+    }
+    SetEnvironmentVariableA(FAKE_CALLS_VARIABLE, log);
+}
+
+#endif

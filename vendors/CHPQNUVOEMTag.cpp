@@ -1,0 +1,236 @@
+#include "vendors/CHPQNUVOEMTag.h"
+
+#include "oeminfo/HResultError.h"
+#include "vendors/SmartHandle.h"
+
+#include <algorithm>
+#include <array>
+#include <cwchar>
+#include <string>
+
+namespace
+{
+// The makers' exports use the C calling convention.
+using HpqGetBrandFunction = int(__cdecl*)(int* brandCode);
+using GetVendorTagFunction = unsigned char(__cdecl*)(char* buffer, int size);
+
+const wchar_t kBrandLibraryName[] = L"hpqnt.dll";
+// Tried only when the plain name finds nothing. Whoever can write this
+// folder supplies the library, so its rights decide whom the host trusts.
+const wchar_t kBrandLibraryPath[] = L"C:\\System.SAV\\util\\hpqnt.dll";
+const char kHpqGetBrandName[] = "hpqGetBrand";
+
+const wchar_t kOEMInfoLibraryName[] = L"OEMINFO.dll";
+const char kGetVendorTagName[] = "GetVendorTag";
+constexpr int kVendorTagBytes = 34;
+
+// By plain name: the host's application folder, System32 and the folders
+// the host itself added, never the current folder or PATH, where anyone
+// may plant a library of that name.
+constexpr DWORD kByNameSearch = LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+// By full path: the library's own dependencies come from its folder, not
+// from the current one.
+constexpr DWORD kByPathSearch = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+
+struct CBrandName
+{
+    int code;
+    const wchar_t* tag;
+};
+
+const CBrandName kBrandNames[] = {
+    {0, L"MPC - 0 - Unknown brand"},
+    {1, L"MPC - 1 - Presario"},
+    {2, L"MPC - 2 - Pavilion"},
+    {3, L"MPC - 3 - Commercial"},
+    {4, L"MPC - 4 - SMB"},
+    {5, L"MPC - 5 - Tablet PC SMB"},
+    {6, L"MPC - 6 - Tablet PC Commercial"},
+    {7, L"MPC - 7 - Tablet PC Consumer"},
+};
+const wchar_t kUnknownBrandName[] = L"MPC - E - Unknown";
+
+const wchar_t kBrandFilePath[] = L"C:\\System.SAV\\Brand.ini";
+const wchar_t kBrandFileSection[] = L"General";
+const wchar_t kTargetMarketKey[] = L"TargetMarket";
+const wchar_t kPlatformTypeKey[] = L"PlatformType";
+const wchar_t kDeliveryTypeKey[] = L"DeliveryType";
+const wchar_t kBrandTypeKey[] = L"BrandType";
+// A missing key reads as this default, which lies above the largest usable value.
+constexpr UINT kMissingBrandFileValue = 0xFFFF;
+constexpr UINT kLargestBrandFileValue = 0xFF00;
+// Stands in the fields a form does not fill: one above any value accepted.
+constexpr UINT kBrandFileFiller = 0xFF01;
+constexpr UINT kFormWithBrandType = 0x000C;
+constexpr UINT kFormWithoutBrandType = 0x000A;
+const wchar_t kBrandFileTagFormat[] = L"%04X%04X%04X%04X%04X%04X%04X%04X";
+constexpr size_t kBrandFileTagChars = 34;  // 32 digits and the terminator
+
+HINSTANCE LoadMakerLibrary(const wchar_t* file, DWORD searchFlags) noexcept
+{
+    HINSTANCE module = LoadLibraryExW(file, nullptr, searchFlags);
+    // A system without the update that brought the search flags rejects
+    // them; only there does the standard search remain.
+    if (module == nullptr && GetLastError() == ERROR_INVALID_PARAMETER)
+    {
+        module = LoadLibraryW(file);
+    }
+    return module;
+}
+
+void ThrowIfNoModule(const Velloc::CSmartModuleHandle& library)
+{
+    if (library.IsNull())
+    {
+        ThrowHResult(HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE));
+    }
+}
+
+template <class TFunction>
+TFunction FindExport(const Velloc::CSmartModuleHandle& library, const char* name)
+{
+    const FARPROC found = GetProcAddress(library.Get(), name);
+    if (found == nullptr)
+    {
+        ThrowHResult(HRESULT_FROM_WIN32(ERROR_CALL_NOT_IMPLEMENTED));
+    }
+    return reinterpret_cast<TFunction>(reinterpret_cast<void*>(found));
+}
+
+const wchar_t* BrandName(int brandCode) noexcept
+{
+    const auto found = std::find_if(std::begin(kBrandNames), std::end(kBrandNames),
+                                    [brandCode](const CBrandName& row) { return row.code == brandCode; });
+    return found != std::end(kBrandNames) ? found->tag : kUnknownBrandName;
+}
+
+UINT ReadBrandFileValue(const wchar_t* key)
+{
+    const UINT value = GetPrivateProfileIntW(kBrandFileSection, key, kMissingBrandFileValue, kBrandFilePath);
+    if (value > kLargestBrandFileValue)
+    {
+        ThrowHResult(E_FAIL);
+    }
+    return value;
+}
+
+void WriteBrandFileTag(const std::array<UINT, 8>& fields, wchar_t* buffer, uint32_t bufferChars)
+{
+    wchar_t tag[kBrandFileTagChars] = {};
+    std::swprintf(tag, kBrandFileTagChars, kBrandFileTagFormat, fields[0], fields[1], fields[2],
+                  fields[3], fields[4], fields[5], fields[6], fields[7]);
+    CopyTagTruncated(tag, buffer, bufferChars);
+}
+} // namespace
+
+HRESULT CHPQNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
+{
+    using Source = HRESULT (CHPQNUVOEMTag::*)(wchar_t*, uint32_t);
+    static constexpr Source kSources[] = {
+        &CHPQNUVOEMTag::GetBrandLibraryTag,
+        &CHPQNUVOEMTag::GetOEMInfoLibraryTag,
+        &CHPQNUVOEMTag::GetBrandFileTagWithBrandType,
+        &CHPQNUVOEMTag::GetBrandFileTag,
+    };
+    return GuardHResult([&] {
+        CheckTagBuffer(buffer, bufferChars);
+        HRESULT hr = E_FAIL;
+        for (const Source source : kSources)
+        {
+            hr = (this->*source)(buffer, bufferChars);
+            if (SUCCEEDED(hr))
+            {
+                return S_OK;
+            }
+        }
+        // Only the last source's failure is reported.
+        return hr;
+    });
+}
+
+HRESULT CHPQNUVOEMTag::GetBrandLibraryTag(wchar_t* buffer, uint32_t bufferChars)
+{
+    return GuardHResult([&] {
+        CheckTagBuffer(buffer, bufferChars);
+        // The fixed path only when the name finds nothing: a library found
+        // by name that lacks the export ends this source.
+        HINSTANCE module = LoadMakerLibrary(kBrandLibraryName, kByNameSearch);
+        if (module == nullptr)
+        {
+            module = LoadMakerLibrary(kBrandLibraryPath, kByPathSearch);
+        }
+        const Velloc::CSmartModuleHandle library(module);
+        ThrowIfNoModule(library);
+        const auto hpqGetBrand = FindExport<HpqGetBrandFunction>(library, kHpqGetBrandName);
+
+        int brandCode = 0;
+        if (hpqGetBrand(&brandCode) != 0)
+        {
+            ThrowHResult(E_FAIL);
+        }
+        CopyTagPadded(BrandName(brandCode), buffer, bufferChars);
+        return S_OK;
+    });
+}
+
+HRESULT CHPQNUVOEMTag::GetOEMInfoLibraryTag(wchar_t* buffer, uint32_t bufferChars)
+{
+    return GuardHResult([&] {
+        CheckTagBuffer(buffer, bufferChars);
+        const Velloc::CSmartModuleHandle library(LoadMakerLibrary(kOEMInfoLibraryName, kByNameSearch));
+        ThrowIfNoModule(library);
+        const auto getVendorTag = FindExport<GetVendorTagFunction>(library, kGetVendorTagName);
+
+        char answer[kVendorTagBytes] = {};
+        if (getVendorTag(answer, kVendorTagBytes) == 0)
+        {
+            ThrowHResult(E_FAIL);
+        }
+        // An answer with no terminator in its bytes is no tag; nothing past
+        // them is read.
+        const char* const end = std::find(answer, answer + kVendorTagBytes, '\0');
+        if (end == answer + kVendorTagBytes)
+        {
+            ThrowHResult(E_FAIL);
+        }
+        const int length = static_cast<int>(end - answer);
+        std::wstring tag(length + 1, L'\0');
+        const int converted = MultiByteToWideChar(CP_THREAD_ACP, 0, answer, -1, &tag[0], length + 1);
+        if (converted == 0)
+        {
+            ThrowHResult(E_FAIL);
+        }
+        tag.resize(converted - 1);
+        CopyTagTruncated(tag, buffer, bufferChars);
+        return S_OK;
+    });
+}
+
+HRESULT CHPQNUVOEMTag::GetBrandFileTagWithBrandType(wchar_t* buffer, uint32_t bufferChars)
+{
+    return GuardHResult([&] {
+        CheckTagBuffer(buffer, bufferChars);
+        const UINT targetMarket = ReadBrandFileValue(kTargetMarketKey);
+        const UINT platformType = ReadBrandFileValue(kPlatformTypeKey);
+        const UINT deliveryType = ReadBrandFileValue(kDeliveryTypeKey);
+        const UINT brandType = ReadBrandFileValue(kBrandTypeKey);
+        WriteBrandFileTag({kFormWithBrandType, kBrandFileFiller, kBrandFileFiller, kBrandFileFiller,
+                           targetMarket, platformType, deliveryType, brandType},
+                          buffer, bufferChars);
+        return S_OK;
+    });
+}
+
+HRESULT CHPQNUVOEMTag::GetBrandFileTag(wchar_t* buffer, uint32_t bufferChars)
+{
+    return GuardHResult([&] {
+        CheckTagBuffer(buffer, bufferChars);
+        const UINT targetMarket = ReadBrandFileValue(kTargetMarketKey);
+        const UINT platformType = ReadBrandFileValue(kPlatformTypeKey);
+        const UINT deliveryType = ReadBrandFileValue(kDeliveryTypeKey);
+        WriteBrandFileTag({kFormWithoutBrandType, kBrandFileFiller, kBrandFileFiller, kBrandFileFiller,
+                           kBrandFileFiller, targetMarket, platformType, deliveryType},
+                          buffer, bufferChars);
+        return S_OK;
+    });
+}

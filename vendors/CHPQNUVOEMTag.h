@@ -1,0 +1,20 @@
+// The HP vendor tag reader, vendor code "002".
+#pragma once
+
+#include "oeminfo/NUVOEMVendorTag.h"
+
+// Tries four sources in order until one writes a tag: HP's brand library
+// (hpqnt.dll), the maker's OEM information library (OEMINFO.dll), then the
+// brand file C:\System.SAV\Brand.ini in its form with brand type and in its
+// form without. Each source checks the buffer itself, writes it only when it
+// succeeds, and never throws.
+class CHPQNUVOEMTag : public CNUVOEMVendorTag
+{
+public:
+    HRESULT GetTag(wchar_t* buffer, uint32_t bufferChars) override;
+
+    HRESULT GetBrandLibraryTag(wchar_t* buffer, uint32_t bufferChars);
+    HRESULT GetOEMInfoLibraryTag(wchar_t* buffer, uint32_t bufferChars);
+    HRESULT GetBrandFileTagWithBrandType(wchar_t* buffer, uint32_t bufferChars);
+    HRESULT GetBrandFileTag(wchar_t* buffer, uint32_t bufferChars);
+};
