@@ -52,10 +52,10 @@ const wchar_t kUnknownBrandName[] = L"MPC - E - Unknown";
 
 const wchar_t kBrandFilePath[] = L"C:\\System.SAV\\Brand.ini";
 const wchar_t kBrandFileSection[] = L"General";
-const wchar_t kTargetMarketKey[] = L"TargetMarket";
-const wchar_t kPlatformTypeKey[] = L"PlatformType";
-const wchar_t kDeliveryTypeKey[] = L"DeliveryType";
-const wchar_t kBrandTypeKey[] = L"BrandType";
+// Read in this order; the form without brand type reads the first three.
+const wchar_t* const kBrandFileKeys[] = {L"TargetMarket", L"PlatformType", L"DeliveryType", L"BrandType"};
+constexpr size_t kKeysWithBrandType = 4;
+constexpr size_t kKeysWithoutBrandType = 3;
 // A missing key reads as this default, which lies above the largest usable value.
 constexpr UINT kMissingBrandFileValue = 0xFFFF;
 constexpr UINT kLargestBrandFileValue = 0xFF00;
@@ -114,8 +114,18 @@ UINT ReadBrandFileValue(const wchar_t* key)
     return value;
 }
 
-void WriteBrandFileTag(const std::array<UINT, 8>& fields, wchar_t* buffer, uint32_t bufferChars)
+// The form's keys fill its last fields, in order; field 1 names the form
+// and the fields between hold the filler. The first unusable key fails the
+// form, and the keys after it are not read.
+void WriteBrandFileFormTag(UINT formField, size_t keyCount, wchar_t* buffer, uint32_t bufferChars)
 {
+    std::array<UINT, 8> fields;
+    fields.fill(kBrandFileFiller);
+    fields[0] = formField;
+    for (size_t key = 0; key < keyCount; ++key)
+    {
+        fields[fields.size() - keyCount + key] = ReadBrandFileValue(kBrandFileKeys[key]);
+    }
     wchar_t tag[kBrandFileTagChars] = {};
     std::swprintf(tag, kBrandFileTagChars, kBrandFileTagFormat, fields[0], fields[1], fields[2],
                   fields[3], fields[4], fields[5], fields[6], fields[7]);
@@ -210,13 +220,7 @@ HRESULT CHPQNUVOEMTag::GetBrandFileTagWithBrandType(wchar_t* buffer, uint32_t bu
 {
     return GuardHResult([&] {
         CheckTagBuffer(buffer, bufferChars);
-        const UINT targetMarket = ReadBrandFileValue(kTargetMarketKey);
-        const UINT platformType = ReadBrandFileValue(kPlatformTypeKey);
-        const UINT deliveryType = ReadBrandFileValue(kDeliveryTypeKey);
-        const UINT brandType = ReadBrandFileValue(kBrandTypeKey);
-        WriteBrandFileTag({kFormWithBrandType, kBrandFileFiller, kBrandFileFiller, kBrandFileFiller,
-                           targetMarket, platformType, deliveryType, brandType},
-                          buffer, bufferChars);
+        WriteBrandFileFormTag(kFormWithBrandType, kKeysWithBrandType, buffer, bufferChars);
         return S_OK;
     });
 }
@@ -225,12 +229,7 @@ HRESULT CHPQNUVOEMTag::GetBrandFileTag(wchar_t* buffer, uint32_t bufferChars)
 {
     return GuardHResult([&] {
         CheckTagBuffer(buffer, bufferChars);
-        const UINT targetMarket = ReadBrandFileValue(kTargetMarketKey);
-        const UINT platformType = ReadBrandFileValue(kPlatformTypeKey);
-        const UINT deliveryType = ReadBrandFileValue(kDeliveryTypeKey);
-        WriteBrandFileTag({kFormWithoutBrandType, kBrandFileFiller, kBrandFileFiller, kBrandFileFiller,
-                           kBrandFileFiller, targetMarket, platformType, deliveryType},
-                          buffer, bufferChars);
+        WriteBrandFileFormTag(kFormWithoutBrandType, kKeysWithoutBrandType, buffer, bufferChars);
         return S_OK;
     });
 }
