@@ -5,6 +5,16 @@
 
 #include "KroBaseImpl.h"
 
+namespace Kro
+{
+// What a Release that brought the count to zero does, in this order:
+// OnFinalRelease, a reference of its own on the link (read only now), the
+// object's destruction through its virtual destructor, and, when a link was
+// set, DetachModule and the release of that reference. Returns 0, the
+// count that the final Release returns.
+LONG DestroyReleasedObject(IKroBaseImpl<CKroThreadSafeRefCount>& object, IKroLink* const& link);
+} // namespace Kro
+
 // TDerived supplies `static bool AcceptsInterface(const GUID& iid)`, the
 // identities its QueryInterface answers; TInterface is its one interface.
 // Layout: the object base (primary table: destructor, OnConstruct,
@@ -94,21 +104,9 @@ public:
         {
             return remaining;
         }
-        OnFinalRelease();
-        // The link must outlive the object: DetachModule runs after the
-        // object is gone and no longer counted, so take a reference first.
-        IKroLink* const link = m_link;
-        if (link != nullptr)
-        {
-            link->AddRef();
-        }
-        delete this;
-        if (link != nullptr)
-        {
-            link->DetachModule(Kro::ModuleHandle());
-            link->Release();
-        }
-        return 0;
+        // Out of line, so that a Release that leaves the object alive runs
+        // without a stack frame of its own.
+        return Kro::DestroyReleasedObject(*this, m_link);
     }
 
 private:
