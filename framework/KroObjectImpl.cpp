@@ -1,5 +1,13 @@
 #include "KroObjectImpl.h"
 
+#include <cstdint>
+#include <new>
+
+namespace
+{
+constexpr std::uintptr_t kCacheLineBytes = 64;
+} // namespace
+
 namespace Kro
 {
 LONG DestroyReleasedObject(IKroBaseImpl<CKroThreadSafeRefCount>& object, IKroLink* const& link)
@@ -19,5 +27,25 @@ LONG DestroyReleasedObject(IKroBaseImpl<CKroThreadSafeRefCount>& object, IKroLin
         kept->Release();
     }
     return 0;
+}
+
+void* AllocateObject(std::size_t size, std::size_t lineStart)
+{
+    // Room to slide the object by up to a line, and before the object the
+    // address of the block, for FreeObject.
+    char* const block = static_cast<char*>(::operator new(size + kCacheLineBytes + sizeof(void*)));
+    const std::uintptr_t earliest = reinterpret_cast<std::uintptr_t>(block) + sizeof(void*) + lineStart;
+    const std::uintptr_t line = (earliest + kCacheLineBytes - 1) & ~(kCacheLineBytes - 1);
+    void** const object = reinterpret_cast<void**>(line - lineStart);
+    object[-1] = block;
+    return object;
+}
+
+void FreeObject(void* object) noexcept
+{
+    if (object != nullptr)
+    {
+        ::operator delete(static_cast<void**>(object)[-1]);
+    }
 }
 } // namespace Kro

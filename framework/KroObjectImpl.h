@@ -5,6 +5,8 @@
 
 #include "KroBaseImpl.h"
 
+#include <cstddef>
+
 namespace Kro
 {
 // What a Release that brought the count to zero does, in this order:
@@ -13,6 +15,11 @@ namespace Kro
 // set, DetachModule and the release of that reference. Returns 0, the
 // count that the final Release returns.
 LONG DestroyReleasedObject(IKroBaseImpl<CKroThreadSafeRefCount>& object, IKroLink* const& link);
+
+// Memory for an object of `size` bytes whose byte `lineStart` begins a cache
+// line; from the global operator new, so a failure throws std::bad_alloc.
+void* AllocateObject(std::size_t size, std::size_t lineStart);
+void FreeObject(void* object) noexcept;
 } // namespace Kro
 
 // TDerived supplies `static bool AcceptsInterface(const GUID& iid)`, the
@@ -24,6 +31,18 @@ class CKroObjectImpl : public IKroBaseImpl<CKroThreadSafeRefCount>, public TInte
 {
 public:
     CKroObjectImpl() noexcept : m_link(nullptr) {}
+
+    // The interface's table pointer, which every call of a host reads,
+    // begins a cache line; the reference count just before it, which AddRef
+    // and Release write, ends the line before. Threads that share an object
+    // then contend for the count's line only, not for the table pointer's
+    // too. The object's layout is the same; only its address is chosen. The
+    // interface part follows the object base, so it begins at the base's size.
+    static void* operator new(std::size_t size)
+    {
+        return Kro::AllocateObject(size, sizeof(IKroBaseImpl<CKroThreadSafeRefCount>));
+    }
+    static void operator delete(void* object) noexcept { Kro::FreeObject(object); }
 
     ~CKroObjectImpl() override
     {
