@@ -7,6 +7,11 @@
 
 namespace
 {
+// A batched sample lasts at least this many counter ticks, so that one
+// tick more or less moves it by 0.2% at most.
+constexpr double kMinSampleTicks = 500;
+constexpr int kMaxBatch = 1 << 16;
+
 double Percentile(std::vector<double> values, double fraction)
 {
     if (values.empty())
@@ -23,61 +28,121 @@ CallStats StatsOf(const std::vector<double>& values)
     return CallStats{Percentile(values, 0.5), Percentile(values, 0.9)};
 }
 
-double TimeCall(const std::function<void()>& call)
+double CounterFrequency()
 {
-    const double start = NowMicroseconds();
-    call();
-    return NowMicroseconds() - start;
+    static const double frequency = [] {
+        LARGE_INTEGER value;
+        QueryPerformanceFrequency(&value);
+        return static_cast<double>(value.QuadPart);
+    }();
+    return frequency;
+}
+
+// Doubles the batch until the quickest of a few bare batches lasts long enough.
+int CalibrateBatch(const TimedBatch& bare)
+{
+    const double minSampleUs = kMinSampleTicks * CounterTickMicroseconds();
+    int batch = 1;
+    while (batch < kMaxBatch)
+    {
+        double quickest = bare(batch);
+        for (int i = 0; i < 4; ++i)
+        {
+            quickest = std::min(quickest, bare(batch));
+        }
+        if (quickest >= minSampleUs)
+        {
+            break;
+        }
+        batch *= 2;
+    }
+    return batch;
+}
+
+// About four significant digits, whatever the size.
+std::string Micro(double us)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), us >= 100 ? "%.1f" : us >= 1 ? "%.3f" : "%.5f", us);
+    return text;
+}
+
+const char* Verdict(const PairResult& r)
+{
+    if (r.goal <= 0)
+    {
+        return "";
+    }
+    return r.ratio <= r.goal ? "ok" : "ABOVE";
 }
 } // namespace
 
 double NowMicroseconds()
 {
-    static const double ticksPerMicrosecond = [] {
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        return static_cast<double>(frequency.QuadPart) / 1e6;
-    }();
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / ticksPerMicrosecond;
+    return static_cast<double>(now.QuadPart) * 1e6 / CounterFrequency();
 }
 
-void CPairRunner::Run(const std::string& name, const std::function<void()>& library,
-                      const std::function<void()>& bare, int calls, int warmup,
-                      const std::string& note)
+double CounterTickMicroseconds()
 {
-    PairResult result;
-    result.name = name;
-    result.calls = calls;
-    result.note = note;
-    result.firstLibraryUs = TimeCall(library);
-    result.firstBareUs = TimeCall(bare);
-    for (int i = 0; i < warmup; ++i)
+    return 1e6 / CounterFrequency();
+}
+
+void CPairRunner::Run(const PairSpec& pair)
+{
+    if (!Wants(pair.name))
     {
-        library();
-        bare();
+        return;
     }
+    PairResult result;
+    result.name = pair.name;
+    result.samples = pair.samples;
+    result.goal = pair.goal;
+    result.note = pair.note;
+    result.firstLibraryUs = pair.library(1);
+    result.firstBareUs = pair.bare(1);
+    if (pair.describe)
+    {
+        const std::string description = pair.describe();
+        result.note += result.note.empty() ? description : "; " + description;
+    }
+    for (int i = 0; i < pair.warmup; ++i)
+    {
+        pair.library(1);
+        pair.bare(1);
+    }
+    result.batch = pair.batch > 0 ? pair.batch : CalibrateBatch(pair.bare);
 
     std::vector<double> libraryTimes;
     std::vector<double> bareTimes;
     std::vector<double> ratios;
-    for (int i = 0; i < calls; ++i)
+    const int samplesPerRound = (pair.samples + pair.rounds - 1) / pair.rounds;
+    for (int i = 0; i < pair.samples; ++i)
     {
+        if (i > 0 && i % samplesPerRound == 0 && pair.newRound)
+        {
+            pair.newRound();
+            for (int w = 0; w < pair.warmup; ++w)
+            {
+                pair.library(result.batch);
+                pair.bare(result.batch);
+            }
+        }
         double libraryTime;
         double bareTime;
         if (i % 2 == 0)
         {
-            libraryTime = TimeCall(library);
-            bareTime = TimeCall(bare);
+            libraryTime = pair.library(result.batch);
+            bareTime = pair.bare(result.batch);
         }
         else
         {
-            bareTime = TimeCall(bare);
-            libraryTime = TimeCall(library);
+            bareTime = pair.bare(result.batch);
+            libraryTime = pair.library(result.batch);
         }
-        libraryTimes.push_back(libraryTime);
-        bareTimes.push_back(bareTime);
+        libraryTimes.push_back(libraryTime / result.batch);
+        bareTimes.push_back(bareTime / result.batch);
         if (bareTime > 0)
         {
             ratios.push_back(libraryTime / bareTime);
@@ -87,19 +152,33 @@ void CPairRunner::Run(const std::string& name, const std::function<void()>& libr
     result.bare = StatsOf(bareTimes);
     result.ratio = Percentile(ratios, 0.5);
     m_results.push_back(result);
-    std::fprintf(stderr, "  %-34s ratio %.3f\n", name.c_str(), result.ratio);
+    std::fprintf(stderr, "  %-42s ratio %.3f\n", result.name.c_str(), result.ratio);
 }
 
 void CPairRunner::PrintTable() const
 {
-    std::printf("%-34s %7s %12s %12s %12s %12s %8s %12s\n", "pair", "calls", "library med",
-                "library p90", "bare med", "bare p90", "ratio", "first lib");
+    std::printf("performance counter: %.0f Hz, one tick %.3f us\n\n", CounterFrequency(),
+                CounterTickMicroseconds());
+    std::printf("%-42s %7s %6s %11s %11s %11s %11s %7s %5s\n", "pair (us a call)", "samples",
+                "batch", "library med", "library p90", "bare med", "bare p90", "ratio", "goal");
     for (const PairResult& r : m_results)
     {
-        std::printf("%-34s %7d %10.2fus %10.2fus %10.2fus %10.2fus %8.3f %10.1fus%s%s\n",
-                    r.name.c_str(), r.calls, r.library.median, r.library.p90, r.bare.median,
-                    r.bare.p90, r.ratio, r.firstLibraryUs, r.note.empty() ? "" : "  ",
+        char goal[16] = "";
+        if (r.goal > 0)
+        {
+            std::snprintf(goal, sizeof(goal), "%.2f", r.goal);
+        }
+        std::printf("%-42s %7d %6d %11s %11s %11s %11s %7.3f %5s %-5s %s\n", r.name.c_str(), r.samples,
+                    r.batch, Micro(r.library.median).c_str(), Micro(r.library.p90).c_str(),
+                    Micro(r.bare.median).c_str(), Micro(r.bare.p90).c_str(), r.ratio, goal, Verdict(r),
                     r.note.c_str());
+    }
+    std::printf("\nfirst call of each side in its pair, before warm-up (library first); the\n"
+                "first calls of the process pay for loading and first use\n");
+    std::printf("%-42s %12s %12s\n", "pair", "library us", "bare us");
+    for (const PairResult& r : m_results)
+    {
+        std::printf("%-42s %12.1f %12.1f\n", r.name.c_str(), r.firstLibraryUs, r.firstBareUs);
     }
 }
 
@@ -109,12 +188,21 @@ void CPairRunner::PrintJson() const
     const char* separator = "";
     for (const PairResult& r : m_results)
     {
-        std::printf("%s\n  {\"name\": \"%s\", \"calls\": %d, "
-                    "\"library_us\": {\"median\": %.3f, \"p90\": %.3f}, "
-                    "\"bare_us\": {\"median\": %.3f, \"p90\": %.3f}, \"ratio\": %.4f, "
-                    "\"first_call_us\": {\"library\": %.3f, \"bare\": %.3f}}",
-                    separator, r.name.c_str(), r.calls, r.library.median, r.library.p90,
-                    r.bare.median, r.bare.p90, r.ratio, r.firstLibraryUs, r.firstBareUs);
+        std::printf("%s\n  {\"name\": \"%s\", "
+                    "\"library_us\": {\"median\": %.5g, \"p90\": %.5g}, "
+                    "\"bare_us\": {\"median\": %.5g, \"p90\": %.5g}, \"ratio\": %.4f}",
+                    separator, r.name.c_str(), r.library.median, r.library.p90, r.bare.median,
+                    r.bare.p90, r.ratio);
+        separator = ",";
+    }
+    // The first calls stand apart from the pairs: they pay for loading
+    // and first use, not for the call.
+    std::printf("\n],\n\"first_calls\": [");
+    separator = "";
+    for (const PairResult& r : m_results)
+    {
+        std::printf("%s\n  {\"name\": \"%s\", \"library_us\": %.1f, \"bare_us\": %.1f}", separator,
+                    r.name.c_str(), r.firstLibraryUs, r.firstBareUs);
         separator = ",";
     }
     std::printf("\n]}\n");

@@ -1,11 +1,57 @@
-// Measures two sides of a pair call by call, alternating inside one
-// process, so that the ratio holds on a noisy machine: batches drift by
-// ±15% on shared machines while call-by-call alternation holds within ±3%.
+// Measures two sides of a pair alternately inside one process, so that the
+// ratio holds on a noisy machine: batches of calls drift by ±15% on shared
+// machines while call-by-call alternation holds within ±3%.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
+
+// One side of a pair: makes `calls` calls in a row and returns how many
+// microseconds they took.
+using TimedBatch = std::function<double(int calls)>;
+
+// Microseconds since an arbitrary start, from the performance counter.
+double NowMicroseconds();
+// One tick of the performance counter, in microseconds.
+double CounterTickMicroseconds();
+
+// A side that times `call` made `calls` times in a row.
+template <class TCall>
+TimedBatch Timed(TCall call)
+{
+    return [call](int calls) mutable {
+        const double start = NowMicroseconds();
+        for (int i = 0; i < calls; ++i)
+        {
+            call();
+        }
+        return NowMicroseconds() - start;
+    };
+}
+
+struct PairSpec
+{
+    std::string name;
+    TimedBatch library;
+    TimedBatch bare;
+    int samples = 1000;
+    int warmup = 20;
+    // Calls a sample. 0: as many as make a sample of the bare side last
+    // well above the counter's resolution; the sides still alternate,
+    // batch by batch.
+    int batch = 1;
+    double goal = 0;  // largest ratio aimed at; 0: none
+    std::string note;
+    // Called once after the first calls, before the warm-up; what it
+    // returns is added to the note.
+    std::function<std::string()> describe;
+    // The samples come in this many rounds, each begun by newRound (for
+    // instance fresh threads, which the system may place elsewhere), so
+    // that no one placement decides the ratio.
+    int rounds = 1;
+    std::function<void()> newRound;
+};
 
 struct CallStats
 {
@@ -16,30 +62,33 @@ struct CallStats
 struct PairResult
 {
     std::string name;
+    int samples = 0;
+    int batch = 1;
     CallStats library;  // microseconds a call
     CallStats bare;
-    double ratio = 0;   // median of the per-pair ratios library / bare
-    double firstLibraryUs = 0;  // the first call, before any warm-up
+    double ratio = 0;   // median of the per-sample ratios library / bare
+    double goal = 0;
+    double firstLibraryUs = 0;  // the first call of each side, before any warm-up
     double firstBareUs = 0;
-    int calls = 0;
     std::string note;
 };
 
 class CPairRunner
 {
 public:
-    // Calls each side once (reported apart), warms both up, then runs
-    // `calls` pairs, swapping which side goes first on every pair.
-    void Run(const std::string& name, const std::function<void()>& library,
-             const std::function<void()>& bare, int calls, int warmup = 20,
-             const std::string& note = std::string());
+    // Times one call of each side (reported apart), warms both up, then
+    // takes `samples` samples of each side, swapping which goes first on
+    // every pair of samples.
+    void Run(const PairSpec& pair);
+
+    // Only pairs whose name begins with prefix run.
+    void SetFilter(const std::string& prefix) { m_filter = prefix; }
+    bool Wants(const std::string& name) const { return name.compare(0, m_filter.size(), m_filter) == 0; }
 
     void PrintTable() const;
     void PrintJson() const;
 
 private:
     std::vector<PairResult> m_results;
+    std::string m_filter;
 };
-
-// Microseconds since an arbitrary start, from the performance counter.
-double NowMicroseconds();

@@ -1,17 +1,21 @@
 // nuvoem_bench: what NUVOEM.dll costs next to the bare platform calls it
 // must make, measured side by side in one process. Lays its own fixtures
-// in the prefix it runs in. Prints a table, or with --json one document
-// {"pairs": [{"name", "library_us", "bare_us", "ratio"}, ...]}.
-#include "PairRunner.h"
+// in the prefix it runs in and plants the fake maker libraries beside
+// itself. Prints a table, or with --json one document
+// {"pairs": [{"name", "library_us", "bare_us", "ratio"}, ...], "first_calls": [...]}.
+#include "BareCalls.h"
 #include "BenchFixtures.h"
+#include "PairRunner.h"
 
 #include "nuvoem.h"
+#include "vendors/FakeWmiProvider.h"
 
-#include <shlobj.h>
-
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
+#include <cwchar>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,26 +23,28 @@
 namespace
 {
 const uint32_t kTagChars = 256;
+constexpr double kVendorGoal = 1.05;
+constexpr double kFrameworkGoal = 1.2;
 
 struct Library
 {
     HMODULE module = nullptr;
     PFN_NUVOEM_GET_FACTORY getFactory = nullptr;
-    PFN_NUVOEM_GET_OBJECT_COUNT getObjectCount = nullptr;
     INUVOEMInfoAll* info = nullptr;
 };
 
+// NUVOEM.dll of this build, loaded by full path as a host does. The
+// program runs from a folder of its own, where it plants the maker
+// libraries without disturbing the tests' program folder.
 bool LoadNuvoem(Library* library)
 {
-    library->module = LoadLibraryW(ProgramFolderPath(L"NUVOEM.dll").c_str());
+    library->module = LoadLibraryW(ProgramFolderPath(L"..\\NUVOEM.dll").c_str());
     if (library->module == nullptr)
     {
         return false;
     }
     library->getFactory = reinterpret_cast<PFN_NUVOEM_GET_FACTORY>(
         reinterpret_cast<void*>(GetProcAddress(library->module, NUVOEM_GET_FACTORY_NAME)));
-    library->getObjectCount = reinterpret_cast<PFN_NUVOEM_GET_OBJECT_COUNT>(
-        reinterpret_cast<void*>(GetProcAddress(library->module, NUVOEM_GET_OBJECT_COUNT_NAME)));
     IKroFactory2* factory = nullptr;
     if (library->getFactory == nullptr
         || KRO_FAILED(library->getFactory(&CLSID_NUVOEMInfoAll, reinterpret_cast<void**>(&factory))))
@@ -51,63 +57,42 @@ bool LoadNuvoem(Library* library)
     return KRO_SUCCEEDED(created);
 }
 
-// The Gateway reader's platform calls: seven keys, stopping at an empty one.
-void BareGatewayCalls(wchar_t* buffer)
+// Runs one call of each side into a canary-filled buffer and says what the
+// library answered, and whether the bare calls left the same buffer.
+std::string Outcome(const std::function<HRESULT(wchar_t*)>& library,
+                    const std::function<void(wchar_t*)>& bare)
 {
-    static const wchar_t* const keys[] = {L"Mfg", L"Model", L"Year", L"Quarter",
-                                          L"SystemType", L"Channel", L"Language"};
-    std::wstring tag;
-    for (const wchar_t* key : keys)
+    std::wstring libraryBuffer(kTagChars, L'#');
+    std::wstring bareBuffer(kTagChars, L'#');
+    const HRESULT hr = library(&libraryBuffer[0]);
+    bare(&bareBuffer[0]);
+    char text[160];
+    if (SUCCEEDED(hr))
     {
-        wchar_t value[34];
-        GetPrivateProfileStringW(L"General", key, L"", value, 34, kPartnerIniPath);
-        if (value[0] == L'\0')
-        {
-            break;
-        }
-        tag += value;
+        std::snprintf(text, sizeof(text), "tag \"%ls\"", libraryBuffer.c_str());
     }
-    wcsncpy(buffer, tag.c_str(), kTagChars - 1);
+    else
+    {
+        std::snprintf(text, sizeof(text), "fails 0x%08lX", static_cast<unsigned long>(hr));
+    }
+    std::string outcome = text;
+    if (libraryBuffer != bareBuffer)
+    {
+        outcome += "; BARE CALLS LEAVE ANOTHER BUFFER";
+        std::fprintf(stderr, "nuvoem_bench: the bare calls leave another buffer: \"%ls\"\n",
+                     bareBuffer.c_str());
+    }
+    return outcome;
 }
 
-// The Intel reader's platform calls: folder lookup, open, piece by piece.
-void BareIntelCalls(wchar_t* buffer)
-{
-    wchar_t folder[MAX_PATH + 1];
-    std::wstring tag;
-    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, SHGFP_TYPE_CURRENT, folder)))
-    {
-        const std::wstring path = std::wstring(folder) + L"\\intel\\PSIP.INI";
-        if (FILE* file = _wfopen(path.c_str(), L"r"))
-        {
-            wchar_t line[101];
-            while (fgetws(line, 101, file) != nullptr)
-            {
-                if (wcsstr(line, L"VendorTag") == nullptr)
-                {
-                    continue;
-                }
-                if (const wchar_t* equals = wcschr(line, L'='))
-                {
-                    tag += CharNextW(equals);
-                    while (!tag.empty() && tag.back() == L'\n')
-                    {
-                        tag.pop_back();
-                    }
-                }
-            }
-            fclose(file);
-        }
-    }
-    wcsncpy(buffer, tag.c_str(), kTagChars - 1);
-}
-
-// Runs fn(worker) once on each of N persistent threads; Run returns when
-// all are done, so a call's time is that of the slowest thread.
+// N persistent threads that run one task at once. Each thread times its own
+// part; a run lasts from the first thread's start to the last one's end,
+// so the signalling between runs is not counted.
 class CThreadGang
 {
 public:
-    explicit CThreadGang(int threads) : m_threads(threads)
+    explicit CThreadGang(int threads)
+        : m_slots(threads), m_allDone(CreateEventW(nullptr, FALSE, FALSE, nullptr))
     {
         for (int i = 0; i < threads; ++i)
         {
@@ -122,48 +107,77 @@ public:
         {
             worker.join();
         }
+        CloseHandle(m_allDone);
     }
-    void Run(const std::function<void()>& task)
+    CThreadGang(const CThreadGang&) = delete;
+    CThreadGang& operator=(const CThreadGang&) = delete;
+
+    double Run(const std::function<void(int)>& task, int calls)
     {
         m_task = &task;
+        m_calls = calls;
         m_done = 0;
         ++m_generation;
-        while (m_done.load() != m_threads)
+        // Waits without spinning, so that this thread takes no share of a
+        // processor core that a worker runs on.
+        WaitForSingleObject(m_allDone, INFINITE);
+        double start = m_slots[0].start;
+        double end = m_slots[0].end;
+        for (const Slot& slot : m_slots)
         {
-            std::this_thread::yield();
+            start = std::min(start, slot.start);
+            end = std::max(end, slot.end);
         }
+        return end - start;
     }
 
 private:
-    void Work(int)
+    // One cache line each, so that the threads' own timings do not touch
+    // each other's lines.
+    struct alignas(64) Slot
+    {
+        double start = 0;
+        double end = 0;
+    };
+
+    void Work(int index)
     {
         unsigned seen = 0;
         for (;;)
         {
+            // Spinning, not sleeping: every thread starts within moments
+            // of the others.
             while (m_generation.load() == seen)
             {
-                std::this_thread::yield();
+                YieldProcessor();
             }
             seen = m_generation.load();
             if (m_stop)
             {
                 return;
             }
-            (*m_task)();
-            ++m_done;
+            m_slots[index].start = NowMicroseconds();
+            (*m_task)(m_calls);
+            m_slots[index].end = NowMicroseconds();
+            if (++m_done == static_cast<int>(m_slots.size()))
+            {
+                SetEvent(m_allDone);
+            }
         }
     }
 
-    int m_threads;
+    std::vector<Slot> m_slots;
+    const HANDLE m_allDone;
     std::vector<std::thread> m_workers;
     std::atomic<unsigned> m_generation{0};
     std::atomic<int> m_done{0};
     std::atomic<bool> m_stop{false};
-    const std::function<void()>* m_task = nullptr;
+    const std::function<void(int)>* m_task = nullptr;
+    int m_calls = 0;
 };
 
-// The same allocations as a factory and an object: two vtable pointers,
-// a reference count and a link each.
+// The same allocations as a factory and an object: two table pointers, a
+// reference count and a link each.
 struct SameSizeAsAFrameworkObject
 {
     void* primaryTable;
@@ -171,25 +185,66 @@ struct SameSizeAsAFrameworkObject
     LONG refCount;
     void* link;
 };
+
+// Where the bare allocations go, so that the compiler cannot leave them out.
+void* volatile g_allocationSink = nullptr;
+
+// The bare side's shared variable, alone on its cache line.
+struct alignas(64) SharedCount
+{
+    LONG volatile value = 1;
+};
+SharedCount g_sharedCount;
+
+// What a user would run for the Dell tag. Wine's wmic has no
+// "systemenclosure" alias; the path form runs the same query.
+void RunWmic()
+{
+    wchar_t commandLine[] = L"wmic path Win32_SystemEnclosure get SerialNumber";
+    SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
+    const HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &inheritable, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul;
+    startup.hStdOutput = nul;
+    startup.hStdError = nul;
+    PROCESS_INFORMATION process = {};
+    if (CreateProcessW(nullptr, commandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+    {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(nul);
+}
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     bool json = false;
     bool quick = false;
+    CPairRunner runner;
     for (int i = 1; i < argc; ++i)
     {
-        if (wcscmp(argv[i], L"--json") == 0)
+        if (std::wcscmp(argv[i], L"--json") == 0)
         {
             json = true;
         }
-        else if (wcscmp(argv[i], L"--quick") == 0)
+        else if (std::wcscmp(argv[i], L"--quick") == 0)
         {
             quick = true;
         }
+        else if (std::wcscmp(argv[i], L"--only") == 0 && i + 1 < argc)
+        {
+            char prefix[128];
+            std::snprintf(prefix, sizeof(prefix), "%ls", argv[++i]);
+            runner.SetFilter(prefix);
+        }
         else
         {
-            std::fprintf(stderr, "usage: nuvoem_bench [--json] [--quick]\n");
+            std::fprintf(stderr, "usage: nuvoem_bench [--json] [--quick] [--only NAME-PREFIX]\n");
             return 2;
         }
     }
@@ -198,69 +253,175 @@ int wmain(int argc, wchar_t** argv)
     Library library;
     if (!LoadNuvoem(&library))
     {
-        std::fprintf(stderr, "nuvoem_bench: cannot load NUVOEM.dll beside the program\n");
+        std::fprintf(stderr, "nuvoem_bench: cannot load ..\\NUVOEM.dll from the program folder\n");
         return 1;
     }
     CFixtures fixtures;
-    CPairRunner runner;
     wchar_t buffer[kTagChars];
-    auto tagOf = [&](const wchar_t* code) {
-        return [&library, &buffer, code] { library.info->GetOEMVendorTag(code, buffer, kTagChars); };
+
+    const auto libraryCall = [&library](const wchar_t* code) {
+        return [&library, code](wchar_t* into) { return library.info->GetOEMVendorTag(code, into, kTagChars); };
+    };
+    const auto bareCall = [](void (*calls)(wchar_t*, uint32_t)) {
+        return [calls](wchar_t* into) { calls(into, kTagChars); };
+    };
+    // A vendor path through NUVOEM.dll next to its bare calls.
+    const auto runVendor = [&](const std::string& name, const wchar_t* code,
+                               void (*calls)(wchar_t*, uint32_t), int samples) {
+        const auto library = libraryCall(code);
+        const auto bare = bareCall(calls);
+        PairSpec pair;
+        pair.name = name;
+        pair.describe = [&] { return Outcome(library, bare); };
+        pair.library = Timed([&] { library(buffer); });
+        pair.bare = Timed([&] { bare(buffer); });
+        pair.samples = samples;
+        pair.goal = kVendorGoal;
+        runner.Run(pair);
     };
 
     // The noise floor: the bare calls against themselves.
     fixtures.WritePartnerIni();
-    runner.Run("aa/bare-016", [&] { BareGatewayCalls(buffer); }, [&] { BareGatewayCalls(buffer); },
-               2000 / scale, 50, "A/A: noise floor");
-
-    runner.Run("vendor/016", tagOf(L"016"), [&] { BareGatewayCalls(buffer); }, 2000 / scale);
+    {
+        PairSpec pair;
+        pair.name = "aa/bare-016";
+        pair.library = Timed([&] { BareGatewayCalls(buffer, kTagChars); });
+        pair.bare = pair.library;
+        pair.samples = 2000 / scale;
+        pair.warmup = 50;
+        pair.note = "A/A: noise floor";
+        runner.Run(pair);
+    }
+    runVendor("vendor/016", L"016", BareGatewayCalls, 2000 / scale);
     fixtures.RemovePartnerIni();
 
     fixtures.WritePsipIni();
-    runner.Run("vendor/006", tagOf(L"006"), [&] { BareIntelCalls(buffer); }, 2000 / scale);
+    runVendor("vendor/006", L"006", BareIntelCalls, 2000 / scale);
     fixtures.RemovePsipIni();
 
-    // The framework: creation of a factory and an object, and release.
-    runner.Run("framework/create",
-        [&] {
+    // HP, in each of its four outcomes: the first source that answers.
+    fixtures.PlantBrandLibrary("0 2");
+    runVendor("vendor/002/brand-library", L"002", BareHPCalls, 1000 / scale);
+    fixtures.RemoveMakerLibraries();
+    fixtures.PlantOEMInfoLibrary("1 4F454D2D44454D4F");  // "OEM-DEMO"
+    runVendor("vendor/002/oem-info-library", L"002", BareHPCalls, 1000 / scale);
+    fixtures.RemoveMakerLibraries();
+    fixtures.WriteBrandIni(true);
+    runVendor("vendor/002/brand-file-with-brand-type", L"002", BareHPCalls, 1000 / scale);
+    fixtures.WriteBrandIni(false);
+    runVendor("vendor/002/brand-file-without-brand-type", L"002", BareHPCalls, 1000 / scale);
+    fixtures.RemoveBrandIni();
+
+    // Dell, on this thread in a single-threaded apartment, as a host's
+    // window thread: first the fake provider, registered as the class
+    // object of CLSID_WbemLocator, then Wine's own WMI.
+    const HRESULT apartment = CoInitialize(nullptr);
+    {
+        CFakeWmiProvider provider({WmiStep::None, S_OK, VT_BSTR, L"DELL-SERIAL-0042", 0});
+        CFakeWmiRegistration registration(provider);
+        if (FAILED(registration.Result()))
+        {
+            std::fprintf(stderr, "nuvoem_bench: cannot register the fake WMI provider: 0x%08lX\n",
+                         static_cast<unsigned long>(registration.Result()));
+        }
+        runVendor("vendor/001/fake-wmi", L"001", BareDellCalls, 2000 / scale);
+    }
+    runVendor("vendor/001/wine-wmi", L"001", BareDellCalls, 500 / scale);
+
+    // What a user would otherwise run: a wmic process, next to the call.
+    {
+        PairSpec pair;
+        pair.name = "user/wmic";
+        pair.library = Timed([&] { library.info->GetOEMVendorTag(L"001", buffer, kTagChars); });
+        pair.bare = Timed(RunWmic);
+        pair.samples = quick ? 3 : 20;
+        pair.warmup = 1;
+        pair.note = "bare side: a wmic process";
+        runner.Run(pair);
+    }
+    if (SUCCEEDED(apartment))
+    {
+        CoUninitialize();
+    }
+
+    // The framework: creation of a factory and an object, and their release.
+    const auto bareAllocation = [] {
+        auto* factory = new SameSizeAsAFrameworkObject();
+        g_allocationSink = factory;
+        auto* object = new SameSizeAsAFrameworkObject();
+        g_allocationSink = object;
+        delete object;
+        delete factory;
+    };
+    {
+        PairSpec pair;
+        pair.name = "aa/bare-alloc";
+        pair.library = Timed(bareAllocation);
+        pair.bare = pair.library;
+        pair.samples = 2000 / scale;
+        pair.warmup = 200;
+        pair.batch = 0;
+        pair.note = "A/A: noise floor of batched calls";
+        runner.Run(pair);
+    }
+    {
+        const PFN_NUVOEM_GET_FACTORY getFactory = library.getFactory;
+        PairSpec pair;
+        pair.name = "framework/create";
+        pair.library = Timed([getFactory] {
             IKroFactory2* factory = nullptr;
-            library.getFactory(&CLSID_NUVOEMInfoAll, reinterpret_cast<void**>(&factory));
+            getFactory(&CLSID_NUVOEMInfoAll, reinterpret_cast<void**>(&factory));
             IKroBase* object = nullptr;
             factory->CreateInstance(&IID_INUVOEMInfoAll, reinterpret_cast<void**>(&object));
             object->Release();
             factory->Release();
-        },
-        [&] {
-            auto* factory = new SameSizeAsAFrameworkObject();
-            auto* object = new SameSizeAsAFrameworkObject();
-            delete object;
-            delete factory;
-        },
-        20000 / scale, 200);
+        });
+        pair.bare = Timed(bareAllocation);
+        pair.samples = 2000 / scale;
+        pair.warmup = 200;
+        pair.batch = 0;
+        pair.goal = kFrameworkGoal;
+        pair.note = "GetFactory, CreateInstance, Release of both";
+        runner.Run(pair);
+    }
 
-    // Reference counting on one shared object from several threads.
-    const int kOpsPerCall = 1000;
-    LONG volatile shared = 1;
+    // Reference counting on one shared object from several threads at once.
+    INUVOEMInfoAll* const shared = library.info;
+    const std::function<void(int)> addRefRelease = [shared](int calls) {
+        // A local, like the bare side's pointer: the loop reads no memory but the object's.
+        INUVOEMInfoAll* const object = shared;
+        for (int i = 0; i < calls; ++i)
+        {
+            object->AddRef();
+            object->Release();
+        }
+    };
+    const std::function<void(int)> interlocked = [](int calls) {
+        LONG volatile* const count = &g_sharedCount.value;
+        for (int i = 0; i < calls; ++i)
+        {
+            InterlockedIncrement(count);
+            InterlockedDecrement(count);
+        }
+    };
     for (int threads : {1, 2, 4, 8})
     {
-        CThreadGang gang(threads);
-        const std::function<void()> addRefRelease = [&] {
-            for (int i = 0; i < kOpsPerCall; ++i)
-            {
-                library.info->AddRef();
-                library.info->Release();
-            }
+        std::unique_ptr<CThreadGang> gang(new CThreadGang(threads));
+        PairSpec pair;
+        pair.name = "refcount/" + std::to_string(threads);
+        pair.library = [&](int calls) { return gang->Run(addRefRelease, calls); };
+        pair.bare = [&](int calls) { return gang->Run(interlocked, calls); };
+        pair.samples = 1000 / scale;
+        pair.warmup = 20;
+        pair.batch = 0;
+        pair.rounds = quick ? 2 : 10;
+        pair.newRound = [&] {
+            gang.reset();
+            gang.reset(new CThreadGang(threads));
         };
-        const std::function<void()> interlocked = [&] {
-            for (int i = 0; i < kOpsPerCall; ++i)
-            {
-                InterlockedIncrement(&shared);
-                InterlockedDecrement(&shared);
-            }
-        };
-        runner.Run("refcount/" + std::to_string(threads), [&] { gang.Run(addRefRelease); },
-                   [&] { gang.Run(interlocked); }, 400 / scale, 20,
-                   std::to_string(kOpsPerCall) + " pairs a thread a call");
+        pair.goal = kFrameworkGoal;
+        pair.note = "one AddRef and Release a call on each thread";
+        runner.Run(pair);
     }
 
     if (json)

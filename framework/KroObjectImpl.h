@@ -5,6 +5,23 @@
 
 #include "KroBaseImpl.h"
 
+#include <cstddef>
+
+namespace Kro
+{
+// What a Release that brought the count to zero does, in this order:
+// OnFinalRelease, a reference of its own on the link (read only now), the
+// object's destruction through its virtual destructor, and, when a link was
+// set, DetachModule and the release of that reference. Returns 0, the
+// count that the final Release returns.
+LONG DestroyReleasedObject(IKroBaseImpl<CKroThreadSafeRefCount>& object, IKroLink* const& link);
+
+// Memory for an object of `size` bytes whose byte `lineStart` begins a cache
+// line; from the global operator new, so a failure throws std::bad_alloc.
+void* AllocateObject(std::size_t size, std::size_t lineStart);
+void FreeObject(void* object) noexcept;
+} // namespace Kro
+
 // TDerived supplies `static bool AcceptsInterface(const GUID& iid)`, the
 // identities its QueryInterface answers; TInterface is its one interface.
 // Layout: the object base (primary table: destructor, OnConstruct,
@@ -14,6 +31,18 @@ class CKroObjectImpl : public IKroBaseImpl<CKroThreadSafeRefCount>, public TInte
 {
 public:
     CKroObjectImpl() noexcept : m_link(nullptr) {}
+
+    // The interface's table pointer, which every call of a host reads,
+    // begins a cache line; the reference count just before it, which AddRef
+    // and Release write, ends the line before. Threads that share an object
+    // then contend for the count's line only, not for the table pointer's
+    // too. The object's layout is the same; only its address is chosen. The
+    // interface part follows the object base, so it begins at the base's size.
+    static void* operator new(std::size_t size)
+    {
+        return Kro::AllocateObject(size, sizeof(IKroBaseImpl<CKroThreadSafeRefCount>));
+    }
+    static void operator delete(void* object) noexcept { Kro::FreeObject(object); }
 
     ~CKroObjectImpl() override
     {
@@ -94,21 +123,9 @@ public:
         {
             return remaining;
         }
-        OnFinalRelease();
-        // The link must outlive the object: DetachModule runs after the
-        // object is gone and no longer counted, so take a reference first.
-        IKroLink* const link = m_link;
-        if (link != nullptr)
-        {
-            link->AddRef();
-        }
-        delete this;
-        if (link != nullptr)
-        {
-            link->DetachModule(Kro::ModuleHandle());
-            link->Release();
-        }
-        return 0;
+        // Out of line, so that a Release that leaves the object alive runs
+        // without a stack frame of its own.
+        return Kro::DestroyReleasedObject(*this, m_link);
     }
 
 private:

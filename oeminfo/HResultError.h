@@ -25,12 +25,11 @@ inline void ThrowIfFailed(HRESULT hr)
     }
 }
 
-// Call only inside a catch block: the HRESULT an HRESULT error carries, or
-// E_UNEXPECTED for any other exception (an allocation failure among them).
-HRESULT ResultFromCaughtException() noexcept;
-
 // Runs body, which returns an HRESULT, and turns whatever it throws into
-// the result, so that nothing leaves the calling operation.
+// the result, so that nothing leaves the calling operation: the HRESULT an
+// HRESULT error carries, or E_UNEXPECTED for any other exception (an
+// allocation failure among them). Both are caught here, not rethrown to a
+// helper: every rethrow unwinds the stack once more.
 template <class TBody>
 HRESULT GuardHResult(TBody&& body) noexcept
 {
@@ -38,8 +37,12 @@ HRESULT GuardHResult(TBody&& body) noexcept
     {
         return body();
     }
+    catch (const CHResultError& error)
+    {
+        return error.Code();
+    }
     catch (...)
     {
-        return ResultFromCaughtException();
+        return E_UNEXPECTED;
     }
 }

@@ -28,7 +28,13 @@ HRESULT CDELLNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         const CCoUninitializeOwner uninitialize(initializeResult);
 
         std::optional<std::wstring> serialNumber;
-        ThrowIfFailed(QueryWmiProperty(kEnclosureQuery, kSerialNumberProperty, serialNumber));
+        // Its failure is the result as it stands, returned rather than
+        // raised again: a raise costs a second unwinding of the stack.
+        const HRESULT queried = QueryWmiProperty(kEnclosureQuery, kSerialNumberProperty, serialNumber);
+        if (FAILED(queried))
+        {
+            return queried;
+        }
         // Written only now, so that every failure leaves the buffer as it was.
         CopyTagPadded(serialNumber ? serialNumber->c_str() : L"", buffer, bufferChars);
         return S_OK;

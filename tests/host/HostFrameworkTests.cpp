@@ -91,6 +91,19 @@ TEST_F(HostFramework, AddRefAndReleaseReturnTheCountAndOnlyTheLastDestroys)
     EXPECT_EQ(0, library.GetObjectCount());
 }
 
+// Threads sharing an object contend for the cache line of its count only:
+// the interface pointer, whose table every call reads, begins a line.
+TEST_F(HostFramework, InterfacePointersBeginACacheLine)
+{
+    IKroFactory2* factory = NewFactory();
+    void* object = nullptr;
+    ASSERT_EQ(KRO_OK, factory->CreateInstance(&IID_INUVOEMInfoAll, &object));
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(factory) % 64);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(object) % 64);
+    static_cast<IKroBase*>(object)->Release();
+    factory->Release();
+}
+
 // One table for QueryInterface on both framework objects.
 struct QueryCase
 {
