@@ -1,5 +1,7 @@
 #include "BenchFixtures.h"
 
+#include "fakes/FakeSettings.h"
+
 #include <shlobj.h>
 
 #include <cstdio>
@@ -22,13 +24,13 @@ const wchar_t kSystemSavFolder[] = L"C:\\System.SAV";
 
 // The fakes as tests/CMakeLists.txt builds them, and the names the HP
 // reader loads them by.
-const wchar_t kFakeBrandLibrary[] = L"fake-hpqnt.dll";
-const wchar_t kFakeOEMInfoLibrary[] = L"fake-oeminfo.dll";
+const wchar_t kFakeBrandLibrary[] = NUVOEM_FAKE_BRAND_LIBRARY;
+const wchar_t kFakeOEMInfoLibrary[] = NUVOEM_FAKE_OEMINFO_LIBRARY;
 const wchar_t kBrandLibrary[] = L"hpqnt.dll";
 const wchar_t kOEMInfoLibrary[] = L"OEMINFO.dll";
-const char kBrandAnswerVariable[] = "NUVOEM_FAKE_BRAND";
-const char kVendorTagAnswerVariable[] = "NUVOEM_FAKE_VENDOR_TAG";
-const char kCallsVariable[] = "NUVOEM_FAKE_CALLS";
+const char kBrandAnswerVariable[] = NUVOEM_FAKE_BRAND_VARIABLE;
+const char kVendorTagAnswerVariable[] = NUVOEM_FAKE_VENDOR_TAG_VARIABLE;
+const char kCallsVariable[] = NUVOEM_FAKE_CALLS_VARIABLE;
 } // namespace
 
 std::wstring ProgramFolderPath(const wchar_t* fileName)

@@ -4,12 +4,12 @@
 #ifndef FAKE_CALL_LOG_H
 #define FAKE_CALL_LOG_H
 
+#include "FakeSettings.h"
+
 #include <windows.h>
 
 #include <stdio.h>
 #include <string.h>
-
-#define FAKE_CALLS_VARIABLE "NUVOEM_FAKE_CALLS"
 
 /* The variable's value, or "" when it is not set or too long. */
 static void FakeReadSetting(const char* name, char* value, DWORD size)
@@ -25,13 +25,13 @@ static void FakeReadSetting(const char* name, char* value, DWORD size)
 static void FakeLogCall(const char* entry)
 {
     char log[1024];
-    FakeReadSetting(FAKE_CALLS_VARIABLE, log, sizeof(log));
+    FakeReadSetting(NUVOEM_FAKE_CALLS_VARIABLE, log, sizeof(log));
     if (strlen(log) + strlen(entry) + 2 <= sizeof(log))
     {
         strcat(log, entry);
         strcat(log, ";");
     }
-    SetEnvironmentVariableA(FAKE_CALLS_VARIABLE, log);
+    SetEnvironmentVariableA(NUVOEM_FAKE_CALLS_VARIABLE, log);
 }
 
 #endif

@@ -15,7 +15,7 @@ __declspec(dllexport) int __cdecl hpqGetBrand(int* brandCode)
     snprintf(entry, sizeof(entry), "hpqGetBrand(%d)", *brandCode);
     FakeLogCall(entry);
 
-    FakeReadSetting("NUVOEM_FAKE_BRAND", setting, sizeof(setting));
+    FakeReadSetting(NUVOEM_FAKE_BRAND_VARIABLE, setting, sizeof(setting));
     if (setting[0] == '\0')
     {
         return 1;

@@ -3,6 +3,7 @@
 // the brand name table, both brand file forms, the OEM information tag,
 // where the libraries are and are not looked for, the exact buffer
 // contents, and vendor code "002" through NUVOEM.dll.
+#include "fakes/FakeSettings.h"
 #include "support/ChildProcess.h"
 #include "support/GuardedBuffer.h"
 #include "support/NuvoemLibrary.h"
@@ -21,8 +22,8 @@
 namespace
 {
 // The fakes as built, in the fakes folder beside the test program.
-const wchar_t kFakeBrand[] = L"fake-hpqnt.dll";
-const wchar_t kFakeOEMInfo[] = L"fake-oeminfo.dll";
+const wchar_t kFakeBrand[] = NUVOEM_FAKE_BRAND_LIBRARY;
+const wchar_t kFakeOEMInfo[] = NUVOEM_FAKE_OEMINFO_LIBRARY;
 const wchar_t kFakeNoExport[] = L"fake-noexport.dll";
 const wchar_t kFakeDependentBrand[] = L"fake-hpqnt-dependent.dll";
 const wchar_t kFakeDependency[] = L"fake-dependency.dll";
@@ -36,9 +37,9 @@ const wchar_t kBrandFile[] = L"C:\\System.SAV\\Brand.ini";
 const wchar_t kPlantFolder[] = L"C:\\nuvoem-hp-plant";
 
 // What the fakes answer, and what they were called with (FakeCallLog.h).
-const char kBrandAnswerVariable[] = "NUVOEM_FAKE_BRAND";
-const char kVendorTagAnswerVariable[] = "NUVOEM_FAKE_VENDOR_TAG";
-const char kCallsVariable[] = "NUVOEM_FAKE_CALLS";
+const char kBrandAnswerVariable[] = NUVOEM_FAKE_BRAND_VARIABLE;
+const char kVendorTagAnswerVariable[] = NUVOEM_FAKE_VENDOR_TAG_VARIABLE;
+const char kCallsVariable[] = NUVOEM_FAKE_CALLS_VARIABLE;
 const char kBrandCall[] = "hpqGetBrand(0);";
 const char kVendorTagCall[] = "GetVendorTag(34,zeroed);";
 
