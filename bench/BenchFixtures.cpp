@@ -1,6 +1,7 @@
 #include "BenchFixtures.h"
 
 #include "fakes/FakeSettings.h"
+#include "support/NuvoemLibrary.h"
 
 #include <shlobj.h>
 
@@ -32,15 +33,6 @@ const char kBrandAnswerVariable[] = NUVOEM_FAKE_BRAND_VARIABLE;
 const char kVendorTagAnswerVariable[] = NUVOEM_FAKE_VENDOR_TAG_VARIABLE;
 const char kCallsVariable[] = NUVOEM_FAKE_CALLS_VARIABLE;
 } // namespace
-
-std::wstring ProgramFolderPath(const wchar_t* fileName)
-{
-    wchar_t self[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path(self, length);
-    path.resize(path.find_last_of(L"\\/") + 1);
-    return path + fileName;
-}
 
 CFixtures::~CFixtures()
 {
@@ -119,8 +111,8 @@ void CFixtures::RemoveBrandIni()
 
 void CFixtures::Plant(const wchar_t* fake, const wchar_t* libraryName)
 {
-    const std::wstring from = ProgramFolderPath(L"..\\fakes\\") + fake;
-    if (!CopyFileW(from.c_str(), ProgramFolderPath(libraryName).c_str(), FALSE))
+    const std::wstring from = CNuvoemLibrary::ProgramFolderPath(L"..\\fakes\\") + fake;
+    if (!CopyFileW(from.c_str(), CNuvoemLibrary::ProgramFolderPath(libraryName).c_str(), FALSE))
     {
         std::fprintf(stderr, "nuvoem_bench: cannot plant %ls, error %lu\n", from.c_str(), GetLastError());
     }
@@ -140,8 +132,8 @@ void CFixtures::PlantOEMInfoLibrary(const char* answer)
 
 void CFixtures::RemoveMakerLibraries()
 {
-    DeleteFileW(ProgramFolderPath(kBrandLibrary).c_str());
-    DeleteFileW(ProgramFolderPath(kOEMInfoLibrary).c_str());
+    DeleteFileW(CNuvoemLibrary::ProgramFolderPath(kBrandLibrary).c_str());
+    DeleteFileW(CNuvoemLibrary::ProgramFolderPath(kOEMInfoLibrary).c_str());
     SetEnvironmentVariableA(kBrandAnswerVariable, nullptr);
     SetEnvironmentVariableA(kVendorTagAnswerVariable, nullptr);
     SetEnvironmentVariableA(kCallsVariable, nullptr);

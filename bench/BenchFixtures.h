@@ -11,8 +11,6 @@ extern const wchar_t kPartnerIniPath[];
 extern const wchar_t kBrandIniPath[];
 
 // A file in the folder of the running program.
-std::wstring ProgramFolderPath(const wchar_t* fileName);
-
 class CFixtures
 {
 public:

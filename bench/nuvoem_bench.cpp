@@ -8,6 +8,7 @@
 #include "PairRunner.h"
 
 #include "nuvoem.h"
+#include "support/NuvoemLibrary.h"
 #include "vendors/FakeWmiProvider.h"
 
 #include <algorithm>
@@ -25,37 +26,6 @@ namespace
 const uint32_t kTagChars = 256;
 constexpr double kVendorGoal = 1.05;
 constexpr double kFrameworkGoal = 1.2;
-
-struct Library
-{
-    HMODULE module = nullptr;
-    PFN_NUVOEM_GET_FACTORY getFactory = nullptr;
-    INUVOEMInfoAll* info = nullptr;
-};
-
-// NUVOEM.dll of this build, loaded by full path as a host does. The
-// program runs from a folder of its own, where it plants the maker
-// libraries without disturbing the tests' program folder.
-bool LoadNuvoem(Library* library)
-{
-    library->module = LoadLibraryW(ProgramFolderPath(L"..\\NUVOEM.dll").c_str());
-    if (library->module == nullptr)
-    {
-        return false;
-    }
-    library->getFactory = reinterpret_cast<PFN_NUVOEM_GET_FACTORY>(
-        reinterpret_cast<void*>(GetProcAddress(library->module, NUVOEM_GET_FACTORY_NAME)));
-    IKroFactory2* factory = nullptr;
-    if (library->getFactory == nullptr
-        || KRO_FAILED(library->getFactory(&CLSID_NUVOEMInfoAll, reinterpret_cast<void**>(&factory))))
-    {
-        return false;
-    }
-    const KRORESULT created = factory->CreateInstance(&IID_INUVOEMInfoAll,
-                                                      reinterpret_cast<void**>(&library->info));
-    factory->Release();
-    return KRO_SUCCEEDED(created);
-}
 
 // Runs one call of each side into a canary-filled buffer and says what the
 // library answered, and whether the bare calls left the same buffer.
@@ -250,8 +220,12 @@ int wmain(int argc, wchar_t** argv)
     }
     const int scale = quick ? 10 : 1;
 
-    Library library;
-    if (!LoadNuvoem(&library))
+    // Loaded by full path, as a host does. The program runs from a folder of
+    // its own, where it plants the maker libraries without disturbing the
+    // tests' program folder.
+    const CNuvoemLibrary nuvoem(L"..\\NUVOEM.dll");
+    INUVOEMInfoAll* const info = nuvoem.IsLoaded() ? nuvoem.CreateInfoAll() : nullptr;
+    if (info == nullptr)
     {
         std::fprintf(stderr, "nuvoem_bench: cannot load ..\\NUVOEM.dll from the program folder\n");
         return 1;
@@ -259,8 +233,8 @@ int wmain(int argc, wchar_t** argv)
     CFixtures fixtures;
     wchar_t buffer[kTagChars];
 
-    const auto libraryCall = [&library](const wchar_t* code) {
-        return [&library, code](wchar_t* into) { return library.info->GetOEMVendorTag(code, into, kTagChars); };
+    const auto libraryCall = [info](const wchar_t* code) {
+        return [info, code](wchar_t* into) { return info->GetOEMVendorTag(code, into, kTagChars); };
     };
     const auto bareCall = [](void (*calls)(wchar_t*, uint32_t)) {
         return [calls](wchar_t* into) { calls(into, kTagChars); };
@@ -332,7 +306,7 @@ int wmain(int argc, wchar_t** argv)
     {
         PairSpec pair;
         pair.name = "user/wmic";
-        pair.library = Timed([&] { library.info->GetOEMVendorTag(L"001", buffer, kTagChars); });
+        pair.library = Timed([&] { info->GetOEMVendorTag(L"001", buffer, kTagChars); });
         pair.bare = Timed(RunWmic);
         pair.samples = quick ? 3 : 20;
         pair.warmup = 1;
@@ -365,7 +339,7 @@ int wmain(int argc, wchar_t** argv)
         runner.Run(pair);
     }
     {
-        const PFN_NUVOEM_GET_FACTORY getFactory = library.getFactory;
+        const PFN_NUVOEM_GET_FACTORY getFactory = nuvoem.GetFactory;
         PairSpec pair;
         pair.name = "framework/create";
         pair.library = Timed([getFactory] {
@@ -386,7 +360,7 @@ int wmain(int argc, wchar_t** argv)
     }
 
     // Reference counting on one shared object from several threads at once.
-    INUVOEMInfoAll* const shared = library.info;
+    INUVOEMInfoAll* const shared = info;
     const std::function<void(int)> addRefRelease = [shared](int calls) {
         // A local, like the bare side's pointer: the loop reads no memory but the object's.
         INUVOEMInfoAll* const object = shared;
@@ -432,7 +406,6 @@ int wmain(int argc, wchar_t** argv)
     {
         runner.PrintTable();
     }
-    library.info->Release();
-    FreeLibrary(library.module);
+    info->Release();
     return 0;
 }

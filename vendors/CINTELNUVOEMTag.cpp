@@ -1,6 +1,7 @@
 #include "CINTELNUVOEMTag.h"
 
 #include "oeminfo/HResultError.h"
+#include "vendors/SmartHandle.h"
 
 #include <shlobj.h>
 
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cwchar>
 #include <iterator>
-#include <memory>
 #include <string>
 
 namespace
@@ -24,12 +24,6 @@ constexpr int kLineChars = 101;
 const wchar_t* const kTagKeys[] = {L"VendorTag"};
 constexpr wchar_t kValueSeparator = L'=';
 const wchar_t kTrimmedAtEnd[] = L"\n";
-
-struct CFileCloser
-{
-    void operator()(FILE* file) const noexcept { std::fclose(file); }
-};
-using CUniqueFile = std::unique_ptr<FILE, CFileCloser>;
 
 bool IsTagPiece(const wchar_t* piece)
 {
@@ -61,12 +55,12 @@ HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         // value (0x80..0xFF as U+0080..U+00FF). A NUL byte hides the rest of
         // its piece from the string searches. An empty path is not opened
         // at all: the newer runtimes take it as an invalid parameter.
-        const CUniqueFile file(path.empty() ? nullptr : _wfopen(path.c_str(), kOpenMode));
-        if (file)
+        const Velloc::CSmartFile file(path.empty() ? nullptr : _wfopen(path.c_str(), kOpenMode));
+        if (!file.IsNull())
         {
             wchar_t piece[kLineChars];
             // Ends at the end of the file and on a read error alike.
-            while (std::fgetws(piece, kLineChars, file.get()) != nullptr)
+            while (std::fgetws(piece, kLineChars, file.Get()) != nullptr)
             {
                 if (!IsTagPiece(piece))
                 {

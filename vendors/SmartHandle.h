@@ -1,9 +1,11 @@
 // Scoped owners for plain handles: one template, one policy per kind of
-// handle. The HP reader holds each maker library it loads in one, so that
-// every way out of a source frees the library.
+// handle. The HP reader holds each maker library it loads in one, the Intel
+// reader its file, so that every way out frees what was acquired.
 #pragma once
 
 #include <windows.h>
+
+#include <cstdio>
 
 namespace Velloc
 {
@@ -54,4 +56,11 @@ struct CSmartModuleHandleDestructor
 };
 
 using CSmartModuleHandle = CSmartHandleT<HINSTANCE, CSmartModuleHandleDestructor>;
+
+struct CSmartFileDestructor
+{
+    static void Destroy(FILE* file) noexcept { std::fclose(file); }
+};
+
+using CSmartFile = CSmartHandleT<FILE*, CSmartFileDestructor>;
 } // namespace Velloc

@@ -1,5 +1,5 @@
-// NUVOEM.dll loaded as a host loads it: LoadLibraryW from the test
-// program's own folder, the two exports by GetProcAddress.
+// NUVOEM.dll loaded as a host loads it: LoadLibraryW by full path, under
+// the program's own folder, the two exports by GetProcAddress.
 #pragma once
 
 #include "nuvoem.h"
@@ -9,9 +9,9 @@
 class CNuvoemLibrary
 {
 public:
-    CNuvoemLibrary()
+    explicit CNuvoemLibrary(const wchar_t* pathInProgramFolder = L"NUVOEM.dll")
     {
-        m_module = LoadLibraryW(ProgramFolderPath(L"NUVOEM.dll").c_str());
+        m_module = LoadLibraryW(ProgramFolderPath(pathInProgramFolder).c_str());
         if (m_module != nullptr)
         {
             GetFactory = reinterpret_cast<PFN_NUVOEM_GET_FACTORY>(
