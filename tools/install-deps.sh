@@ -3,7 +3,7 @@
 # Idempotent: packages that are already there are not fetched again.
 set -euo pipefail
 
-PACKAGES=(cmake ninja-build g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
+PACKAGES=(cmake ninja-build g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686
           binutils-mingw-w64-x86-64 wine wine32:i386 wine64 googletest)
 
 SUDO=""
