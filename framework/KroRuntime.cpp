@@ -6,7 +6,7 @@
 // host that loads and unloads the library runs out of TLS slots after about
 // a thousand cycles. The definitions below take the place of the runtime's
 // own (the linker takes a definition from the program before it looks into
-// the runtime's archives), and KroReleaseRuntime gives back the pool.
+// the runtime's archives), and Kro::ReleaseRuntime gives back the pool.
 //
 // - The exception state of each thread lives in the module's PE TLS block,
 //   which the loader allocates for every thread and frees at thread exit
@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
@@ -44,7 +45,9 @@ constexpr std::size_t kTebTlsArrayIndex = 11;
 
 const IMAGE_TLS_DIRECTORY* ModuleTlsDirectory() noexcept
 {
-    const auto* const base = reinterpret_cast<const unsigned char*>(&__ImageBase);
+    // Addresses computed as integers: the headers lie beyond the one DOS
+    // header the linker's symbol names.
+    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(&__ImageBase);
     const auto* const nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + __ImageBase.e_lfanew);
     const IMAGE_DATA_DIRECTORY& entry = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS];
     return reinterpret_cast<const IMAGE_TLS_DIRECTORY*>(base + entry.VirtualAddress);
@@ -57,7 +60,12 @@ CKroExceptionGlobals* ThreadExceptionGlobals() noexcept
     const ULONG index = *reinterpret_cast<const ULONG*>(directory->AddressOfIndex);
     const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(&g_exceptionGlobalsTemplate)
         - static_cast<std::uintptr_t>(directory->StartAddressOfRawData);
+    // GCC takes the segment-relative read inside NtCurrentTeb for an access
+    // through a null pointer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
     char** const blocks = reinterpret_cast<char***>(NtCurrentTeb())[kTebTlsArrayIndex];
+#pragma GCC diagnostic pop
     return reinterpret_cast<CKroExceptionGlobals*>(blocks[index] + offset);
 }
 
@@ -252,6 +260,19 @@ void CloseRuntimeSemaphores() noexcept
 extern "C" decltype(&CreateRuntimeSemaphore) CreateSemaphoreImportSlot __asm__("__imp__CreateSemaphoreW@16");
 decltype(&CreateRuntimeSemaphore) CreateSemaphoreImportSlot = &CreateRuntimeSemaphore;
 #endif
+
+// What runs when an exception finds no handler, which no path of the
+// library lets happen: the process ends at once, as std::abort ends it. The
+// runtime's own default handler first prints the exception's name, through
+// a demangler and a printf of its own, 60 KB of the DLL; this definition
+// takes its place as the default.
+namespace __gnu_cxx
+{
+[[noreturn]] void __verbose_terminate_handler()
+{
+    std::abort();
+}
+} // namespace __gnu_cxx
 
 namespace __gnu_cxx
 {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails unless the DLL exports exactly GetFactory and GetObjectCount, by
-# those plain names, and imports system DLLs only.
+# those plain names, and imports kernel32 and msvcrt only: the readers load
+# the shell, user and COM libraries themselves when they are called.
 set -euo pipefail
 objdump="$1"
 dll="$2"
@@ -20,9 +21,8 @@ imports=$(printf '%s\n' "$dump" | awk '/DLL Name:/ {print tolower($3)}' | sort -
 status=0
 for dll_name in $imports; do
     case "$dll_name" in
-        kernel32.dll|user32.dll|shell32.dll|ole32.dll|oleaut32.dll|msvcrt.dll|advapi32.dll|\
-        api-ms-win-*.dll|ucrtbase.dll|version.dll|shlwapi.dll) ;;
-        *) echo "non-system import: $dll_name"; status=1 ;;
+        kernel32.dll|msvcrt.dll) ;;
+        *) echo "import beyond kernel32 and msvcrt: $dll_name"; status=1 ;;
     esac
 done
 echo "exports: $exports"

@@ -8,9 +8,10 @@
  * GetObjectCount must be 0, FreeLibrary. A DLL without the exports (a
  * reference DLL of the benchmark) is only loaded and unloaded.
  *
- * The counts are taken after the warm-up cycles (the first load brings in
- * the system DLLs the library uses, which stay) and again after the
- * measured cycles. Exit status 0 when every count is flat, 1 when one grew
+ * The counts are taken after the warm-up cycles and again after the
+ * measured cycles. The warm-up (100 cycles by default) lets what the
+ * process grows once settle: Wine's loader, for one, grows a table of its
+ * own by some 1.4 KB over the first hundred loads of a maker library. Exit status 0 when every count is flat, 1 when one grew
  * or a cycle failed, 2 for bad usage. Written in C with no runtime of its
  * own beyond msvcrt, so that the host itself takes nothing per cycle. */
 #include "nuvoem.h"
@@ -160,7 +161,7 @@ int wmain(int argc, wchar_t** argv)
 {
     wchar_t dllPath[MAX_PATH] = L"";
     long cycles = 1000;
-    long warmup = 20;
+    long warmup = 100;
     int json = 0;
     wchar_t* codes[16];
     int codeCount = 0;
