@@ -8,6 +8,18 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     set(NUVOEM_IS_CLANG TRUE)
 endif()
 
+# NUVOEM.dll gives back at unload what GCC's runtime takes at load only with
+# that runtime's win32 thread model; the posix one brings winpthreads,
+# which keeps a TLS slot per load.
+if(MINGW AND NOT NUVOEM_IS_CLANG)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -v ERROR_VARIABLE NUVOEM_COMPILER_VERBOSE OUTPUT_QUIET)
+    if(NUVOEM_COMPILER_VERBOSE MATCHES "Thread model: posix")
+        message(WARNING "${CMAKE_CXX_COMPILER} uses the posix thread model: NUVOEM.dll built with it "
+                        "loses a TLS slot each time a host unloads it. Use the win32 thread model "
+                        "(e.g. ${CMAKE_CXX_COMPILER}-win32 on Debian).")
+    endif()
+endif()
+
 # A whole static library in a link, in the form both GNU ld and lld take
 # (CMake's own uses --push-state, which lld's MinGW driver lacks).
 if(MINGW)
@@ -37,6 +49,7 @@ endfunction()
 # The library's code: NUVOEM.dll and the static library of its sources.
 function(nuvoem_library_settings target)
     nuvoem_project_settings(${target})
+    target_compile_features(${target} PRIVATE cxx_std_17)
     if(MSVC)
         target_compile_options(${target} PRIVATE /GS /Gy)
         return()

@@ -1,0 +1,41 @@
+// The library's stack canary: a protected function whose canary is
+// overwritten ends the process at once with STATUS_STACK_BUFFER_OVERRUN,
+// and the entry point's set-up gives the canary a value of its own.
+#include "framework/KroStackGuard.h"
+#include "support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+extern "C" std::uintptr_t __stack_chk_guard;
+
+// In StackGuardVictim.cpp, which is compiled with canaries.
+int OverrunLocalArray(int count);
+
+namespace
+{
+NUVOEM_CHILD_CASE(OverrunEndsTheProcess)
+{
+    OverrunLocalArray(64);
+    return 0;  // not reached
+}
+
+TEST(StackGuard, OverrunEndsTheProcessWithItsOwnCode)
+{
+    EXPECT_EQ(0, OverrunLocalArray(8)) << "within the array nothing happens";
+    EXPECT_EQ(static_cast<DWORD>(STATUS_STACK_BUFFER_OVERRUN), RunChildCase("OverrunEndsTheProcess"));
+}
+
+TEST(StackGuard, SetUpGivesAValueOfItsOwn)
+{
+    const std::uintptr_t fixed = __stack_chk_guard;
+    Kro::InitializeStackGuard();
+    const std::uintptr_t first = __stack_chk_guard;
+    EXPECT_NE(fixed, first);
+    EXPECT_NE(0u, first);
+#if UINTPTR_MAX == UINT64_MAX
+    EXPECT_EQ(0u, first >> 48) << "a string copy cannot write the top bytes back";
+#endif
+}
+} // namespace
