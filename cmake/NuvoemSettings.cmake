@@ -43,6 +43,12 @@ function(nuvoem_project_settings target)
         target_compile_definitions(${target} PRIVATE _GLIBCXX_ASSERTIONS)
         target_compile_options(${target} PRIVATE -fsanitize=undefined -fsanitize-undefined-trap-on-error
                                                  -fstack-protector-strong -ftrivial-auto-var-init=pattern)
+        # Test programs and fakes take the canary from libssp, linked in;
+        # NUVOEM.dll has its own (framework/KroStackGuard.cpp).
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "EXECUTABLE" OR (type STREQUAL "SHARED_LIBRARY" AND NOT target STREQUAL "NUVOEM"))
+            target_link_options(${target} PRIVATE -fstack-protector-strong -static)
+        endif()
     endif()
 endfunction()
 

@@ -7,8 +7,10 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 . tools/wine-prefix.sh
 
-# NUVOEM_PRESETS="x86" narrows the run to one build.
-PRESETS=(${NUVOEM_PRESETS:-x86 x64})
+# Each architecture twice: the binary that ships, and the checked
+# configuration (run-time checks in the project's own code, Wine's heap
+# validated at every call). NUVOEM_PRESETS="x86" narrows the run.
+PRESETS=(${NUVOEM_PRESETS:-x86 x64 x86-checked x64-checked})
 status=0
 for preset in "${PRESETS[@]}"; do
     echo "== $preset: configure and build"

@@ -32,6 +32,9 @@ TEST(StackGuard, SetUpGivesAValueOfItsOwn)
     const std::uintptr_t fixed = __stack_chk_guard;
     Kro::InitializeStackGuard();
     const std::uintptr_t first = __stack_chk_guard;
+    // Back to the value the frames on the stack began with (this one too,
+    // where the test program itself has canaries).
+    __stack_chk_guard = fixed;
     EXPECT_NE(fixed, first);
     EXPECT_NE(0u, first);
 #if UINTPTR_MAX == UINT64_MAX
