@@ -40,8 +40,8 @@ typedef LONG KRORESULT;
 #define NUVOEM_MIN_TAG_CHARS 34u
 
 /* The smallest buffers GetSystemMaker accepts, in UTF-16 characters,
- * terminator included: a vendor code is three digits; 64 characters hold
- * the manufacturer name of every maker's firmware. */
+ * terminator included: a vendor code is three digits; firmware manufacturer
+ * names are short, and a longer one is cut to the buffer. */
 #define NUVOEM_VENDOR_CODE_CHARS      4u
 #define NUVOEM_MIN_MANUFACTURER_CHARS 65u
 
