@@ -9,6 +9,7 @@
 
 #include "nuvoem.h"
 #include "support/NuvoemLibrary.h"
+#include "support/TestThread.h"
 #include "vendors/FakeWmiProvider.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -66,16 +66,16 @@ public:
     {
         for (int i = 0; i < threads; ++i)
         {
-            m_workers.emplace_back([this, i] { Work(i); });
+            m_workers.push_back(std::make_unique<CTestThread>([this, i] { Work(i); }));
         }
     }
     ~CThreadGang()
     {
         m_stop = true;
         ++m_generation;
-        for (std::thread& worker : m_workers)
+        for (const auto& worker : m_workers)
         {
-            worker.join();
+            worker->Join();
         }
         CloseHandle(m_allDone);
     }
@@ -138,7 +138,7 @@ private:
 
     std::vector<Slot> m_slots;
     const HANDLE m_allDone;
-    std::vector<std::thread> m_workers;
+    std::vector<std::unique_ptr<CTestThread>> m_workers;
     std::atomic<unsigned> m_generation{0};
     std::atomic<int> m_done{0};
     std::atomic<bool> m_stop{false};

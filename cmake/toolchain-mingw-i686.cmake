@@ -1,5 +1,4 @@
-# Cross build for 32-bit Windows with MinGW-w64 (posix thread model, which
-# GoogleTest needs for std::mutex). Test programs run under Wine.
+# Cross build for 32-bit Windows with clang for MinGW-w64 (GCC runtime, win32 thread model). Test programs run under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(NUVOEM_MINGW_TRIPLET i686-w64-mingw32)

@@ -19,6 +19,18 @@
 #include <windows.h>
 #include <stdint.h>
 
+/* The library's version. NUVOEM.dll's version resource carries the same four
+ * numbers (FILEVERSION major,minor,patch,build), so an installer can compare
+ * the file it has with the one it brings; the build number grows with every
+ * release build. */
+#define NUVOEM_VERSION_MAJOR 0
+#define NUVOEM_VERSION_MINOR 2
+#define NUVOEM_VERSION_PATCH 0
+#define NUVOEM_VERSION_BUILD 1
+#define NUVOEM_VERSION_STRING "0.2.0.1"
+
+/* NUVOEM.dll runs on Windows 7 and later (its PE header says 6.1). */
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -40,16 +40,25 @@ HRESULT DispatchVendorTag(const CNUVOEMVendorRow* table, const wchar_t* vendorCo
                           wchar_t* buffer, uint32_t bufferChars) noexcept
 {
     return GuardHResult([&]() -> HRESULT {
-        CheckTagBuffer(buffer, bufferChars);
+        const HRESULT checked = CheckTagBuffer(buffer, bufferChars);
+        if (FAILED(checked))
+        {
+            return checked;
+        }
 
+        // An unknown code is a plain answer, not an error raised.
         const CNUVOEMVendorRow* const row = FindVendorRow(table, vendorCode);
         if (row == nullptr)
         {
-            ThrowHResult(E_FAIL);
+            return E_FAIL;
         }
 
         CVendorTagOwner reader;
-        ThrowIfFailed(row->creator(reader.Put()));
+        const HRESULT created = row->creator(reader.Put());
+        if (FAILED(created))
+        {
+            return created;
+        }
         if (reader.Get() == nullptr)
         {
             ThrowHResult(E_POINTER);

@@ -1,32 +1,30 @@
 #include "NUVOEMVendorTag.h"
 
-#include "HResultError.h"
-
 #include <algorithm>
-#include <cwchar>
 
-void CheckTagBuffer(const wchar_t* buffer, uint32_t bufferChars)
+HRESULT CheckTagBuffer(const wchar_t* buffer, uint32_t bufferChars) noexcept
 {
     if (buffer == nullptr)
     {
-        ThrowHResult(E_POINTER);
+        return E_POINTER;
     }
     if (bufferChars < kMinTagBufferChars)
     {
-        ThrowHResult(HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+        return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
     }
+    return S_OK;
 }
 
-void CopyTagTruncated(const std::wstring& tag, wchar_t* buffer, uint32_t bufferChars) noexcept
+void CopyTagTruncated(const wchar_t* tag, std::size_t length, wchar_t* buffer, uint32_t bufferChars) noexcept
 {
-    const size_t count = std::min<size_t>(tag.size(), bufferChars - 1);
-    std::copy_n(tag.data(), count, buffer);
+    const std::size_t count = std::min<std::size_t>(length, bufferChars - 1);
+    std::copy_n(tag, count, buffer);
     buffer[count] = L'\0';
 }
 
 void CopyTagPadded(const wchar_t* tag, wchar_t* buffer, uint32_t bufferChars) noexcept
 {
-    size_t count = 0;
+    std::size_t count = 0;
     while (count < bufferChars - 1 && tag[count] != L'\0')
     {
         buffer[count] = tag[count];

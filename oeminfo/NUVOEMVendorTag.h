@@ -4,8 +4,8 @@
 
 #include "nuvoem.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
 // Stateless: a reader is nothing but its table. GetTag writes the maker's
 // tag into buffer (bufferChars UTF-16 characters, terminator included).
@@ -19,14 +19,14 @@ public:
 // The smallest capacity accepted, terminator included.
 constexpr uint32_t kMinTagBufferChars = NUVOEM_MIN_TAG_CHARS;
 
-// The buffer checks, in their order: a null buffer raises E_POINTER, then a
-// capacity below kMinTagBufferChars raises
-// HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER).
-void CheckTagBuffer(const wchar_t* buffer, uint32_t bufferChars);
+// The buffer checks, in their order: a null buffer gives E_POINTER, then a
+// capacity below kMinTagBufferChars gives
+// HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER); S_OK when both pass.
+HRESULT CheckTagBuffer(const wchar_t* buffer, uint32_t bufferChars) noexcept;
 
 // Copies the first min(length, bufferChars - 1) characters of tag and one
 // NUL; the characters after the NUL are not written.
-void CopyTagTruncated(const std::wstring& tag, wchar_t* buffer, uint32_t bufferChars) noexcept;
+void CopyTagTruncated(const wchar_t* tag, std::size_t length, wchar_t* buffer, uint32_t bufferChars) noexcept;
 
 // Writes exactly bufferChars characters: tag up to its first NUL, cut to
 // bufferChars - 1 characters, then NULs to the end of the buffer.

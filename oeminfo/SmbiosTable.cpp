@@ -11,6 +11,9 @@ constexpr uint8_t kTypeSystem = 1;
 constexpr uint8_t kTypeBaseboard = 2;
 constexpr uint8_t kTypeChassis = 3;
 constexpr uint8_t kTypeEndOfTable = 127;
+// The walk keeps one name per type, indexed by type - 1, in this rank.
+static_assert(kTypeBaseboard == kTypeSystem + 1 && kTypeChassis == kTypeBaseboard + 1,
+              "System, Baseboard and Chassis are types 1, 2 and 3");
 
 bool IsBlank(uint8_t c) noexcept
 {

@@ -327,7 +327,7 @@ std::wstring DefaultDllPath()
     return path + L"NUVOEM.dll";
 }
 
-// The file version of the version resource, "major.minor.patch"; false
+// The file version of the version resource, all four fields; false
 // with the Windows error when the file has none.
 bool ReadFileVersion(const std::wstring& path, std::string* version, WindowsError* error)
 {
@@ -344,11 +344,7 @@ bool ReadFileVersion(const std::wstring& path, std::string* version, WindowsErro
         return false;
     }
     *version = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS))
-             + "." + std::to_string(HIWORD(fixed->dwFileVersionLS));
-    if (LOWORD(fixed->dwFileVersionLS) != 0)
-    {
-        *version += "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
-    }
+             + "." + std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
     return true;
 }
 

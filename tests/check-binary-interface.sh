@@ -1,30 +1,75 @@
 #!/usr/bin/env bash
-# Fails unless the DLL exports exactly GetFactory and GetObjectCount, by
-# those plain names, and imports system DLLs only.
+# The shipped DLL as a host and its installer meet it. Fails unless it
+# - exports exactly GetFactory and GetObjectCount, by those plain names;
+# - imports kernel32 and msvcrt only (the readers load the shell, user and
+#   COM libraries themselves when they are called);
+# - keeps ASLR and NX (and high-entropy ASLR on x64), and on x86 states that
+#   it registers no SEH handlers;
+# - states Windows 7 (6.1) as its minimum in the PE header;
+# - carries no DWARF and no absolute build path, and names NUVOEM.pdb,
+#   whose GUID and age match its debug record (when a PDB was made).
 set -euo pipefail
 objdump="$1"
-dll="$2"
+readobj="$2"
+pdbutil="$3"
+dll="$4"
+architecture="$5"
+build_dir="$6"
+source_dir="$7"
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
 dump=$("$objdump" -p "$dll")
 
 # Export names: the rows after "[Ordinal/Name Pointer] Table".
 exports=$(printf '%s\n' "$dump" | awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next}
     on && /^[ \t]*\[/ {print $NF; next} on && NF == 0 {on=0}' | sort | tr '\n' ' ')
-expected="GetFactory GetObjectCount "
-if [ "$exports" != "$expected" ]; then
-    echo "exports are '$exports', expected '$expected'"
-    exit 1
+[ "$exports" = "GetFactory GetObjectCount " ] || fail "exports are '$exports', expected 'GetFactory GetObjectCount '"
+
+imports=$(printf '%s\n' "$dump" | awk '/DLL Name:/ {print tolower($3)}' | sort -u | tr '\n' ' ')
+[ "$imports" = "kernel32.dll msvcrt.dll " ] || fail "imports are '$imports', expected 'kernel32.dll msvcrt.dll '"
+
+headers=$("$readobj" --file-headers --coff-debug-directory "$dll")
+header() { printf '%s\n' "$headers" | awk -v key="$1:" '$1 == key {print $2; exit}'; }
+[ "$(header MajorOperatingSystemVersion).$(header MinorOperatingSystemVersion)" = "6.1" ] \
+    || fail "operating system version is not 6.1"
+[ "$(header MajorSubsystemVersion).$(header MinorSubsystemVersion)" = "6.1" ] || fail "subsystem version is not 6.1"
+flags=(IMAGE_DLL_CHARACTERISTICS_DYNAMIC_BASE IMAGE_DLL_CHARACTERISTICS_NX_COMPAT)
+if [ "$architecture" = x64 ]; then
+    flags+=(IMAGE_DLL_CHARACTERISTICS_HIGH_ENTROPY_VA)
+else
+    flags+=(IMAGE_DLL_CHARACTERISTICS_NO_SEH)
+fi
+for flag in "${flags[@]}"; do
+    printf '%s\n' "$headers" | grep "$flag" >/dev/null || fail "$flag not set"
+done
+
+if printf '%s\n' "$dump" | grep '\.debug_' >/dev/null; then fail "DWARF sections in the DLL"; fi
+for path in "$build_dir" "$source_dir"; do
+    if strings -a "$dll" | grep -F "$path" >/dev/null; then fail "the DLL names $path"; fi
+done
+
+pdb="$(dirname "$dll")/NUVOEM.pdb"
+if [ -f "$pdb" ]; then
+    [ "$(printf '%s\n' "$headers" | awk '/PDBFileName:/ {print $2}')" = "NUVOEM.pdb" ] \
+        || fail "the debug record does not name NUVOEM.pdb alone"
+    # The record's GUID in its byte order, as a Windows debugger compares it.
+    record_guid=$(printf '%s\n' "$headers" | sed -n 's/.*PDBGUID: (\(.*\))/\1/p' | tr -d ' ')
+    record_age=$(printf '%s\n' "$headers" | awk '/PDBAge:/ {print $2}')
+    summary=$("$pdbutil" dump -summary "$pdb")
+    pdb_guid=$(printf '%s\n' "$summary" | sed -n 's/.*GUID: {\(.*\)}/\1/p' | tr -d '-')
+    pdb_age=$(printf '%s\n' "$summary" | awk '/^ *Age:/ {print $2}')
+    # {D1D2D3D4-E1E2-F1F2-...} is stored D4D3D2D1 E2E1 F2F1 then the rest as written.
+    stored=$(python3 -c "import uuid,sys; print(uuid.UUID(sys.argv[1]).bytes_le.hex().upper())" "$pdb_guid")
+    [ "$stored" = "$record_guid" ] || fail "PDB GUID $pdb_guid does not match the DLL's $record_guid"
+    [ "$pdb_age" = "$record_age" ] || fail "PDB age $pdb_age does not match the DLL's $record_age"
+    symbols=$("$pdbutil" dump -symbols "$pdb")
+    printf '%s\n' "$symbols" | grep "S_GPROC32.*CNUVOEMInfoAll::GetOEMVendorTag" >/dev/null \
+        || fail "NUVOEM.pdb has no symbols of the library"
+else
+    echo "no NUVOEM.pdb: this toolchain makes none"
 fi
 
-imports=$(printf '%s\n' "$dump" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)
-status=0
-for dll_name in $imports; do
-    case "$dll_name" in
-        kernel32.dll|user32.dll|shell32.dll|ole32.dll|oleaut32.dll|msvcrt.dll|advapi32.dll|\
-        api-ms-win-*.dll|ucrtbase.dll|version.dll|shlwapi.dll) ;;
-        *) echo "non-system import: $dll_name"; status=1 ;;
-    esac
-done
 echo "exports: $exports"
-echo "imports:" $imports
-exit $status
+echo "imports: $imports"
+exit $failures

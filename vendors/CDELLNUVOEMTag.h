@@ -3,9 +3,9 @@
 #pragma once
 
 #include "oeminfo/NUVOEMVendorTag.h"
+#include "oeminfo/TagString.h"
 
-#include <optional>
-#include <string>
+class CComLibraries;
 
 class CDELLNUVOEMTag : public CNUVOEMVendorTag
 {
@@ -17,9 +17,10 @@ public:
 
 private:
     // Runs one WQL query in root\cimv2 and reads one property of the first
-    // object it returns. S_OK with no value when there is no object or the
-    // property is null; otherwise the failing step's result. COM must be
-    // usable on the thread.
-    static HRESULT QueryWmiProperty(const wchar_t* query, const wchar_t* property,
-                                    std::optional<std::wstring>& value) noexcept;
+    // object it returns into value (appended; hasValue tells whether there
+    // was one). S_OK with no value when there is no object or the property
+    // is null; otherwise the failing step's result. COM must be usable on
+    // the thread.
+    static HRESULT QueryWmiProperty(const CComLibraries& com, const wchar_t* query, const wchar_t* property,
+                                    CTagString& value, bool& hasValue);
 };

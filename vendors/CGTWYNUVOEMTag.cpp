@@ -1,8 +1,7 @@
 #include "CGTWYNUVOEMTag.h"
 
 #include "oeminfo/HResultError.h"
-
-#include <string>
+#include "oeminfo/TagString.h"
 
 namespace
 {
@@ -24,9 +23,13 @@ constexpr DWORD kValueChars = 34;
 HRESULT CGTWYNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
 {
     return GuardHResult([&]() -> HRESULT {
-        CheckTagBuffer(buffer, bufferChars);
+        const HRESULT checked = CheckTagBuffer(buffer, bufferChars);
+        if (FAILED(checked))
+        {
+            return checked;
+        }
 
-        std::wstring tag;
+        CTagString tag;
         for (const wchar_t* key : kKeys)
         {
             // A missing file, section or key leaves the empty default. The
@@ -38,15 +41,15 @@ HRESULT CGTWYNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
             {
                 break;
             }
-            tag += value;
+            tag.Append(value);
         }
 
         // No tag: the caller's buffer keeps what it held.
-        if (tag.empty())
+        if (tag.IsEmpty())
         {
             return S_OK;
         }
-        CopyTagTruncated(tag, buffer, bufferChars);
+        CopyTagTruncated(tag.Data(), tag.Length(), buffer, bufferChars);
         return S_OK;
     });
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cwchar>
-#include <string>
 
 namespace
 {
@@ -63,8 +62,10 @@ constexpr UINT kLargestBrandFileValue = 0xFF00;
 constexpr UINT kBrandFileFiller = 0xFF01;
 constexpr UINT kFormWithBrandType = 0x000C;
 constexpr UINT kFormWithoutBrandType = 0x000A;
-const wchar_t kBrandFileTagFormat[] = L"%04X%04X%04X%04X%04X%04X%04X%04X";
-constexpr size_t kBrandFileTagChars = 34;  // 32 digits and the terminator
+// Eight fields of four hexadecimal digits each, and the terminator.
+constexpr size_t kBrandFileFields = 8;
+constexpr size_t kBrandFileFieldDigits = 4;
+constexpr size_t kBrandFileTagChars = kBrandFileFields * kBrandFileFieldDigits + 1;
 
 HINSTANCE LoadMakerLibrary(const wchar_t* file, DWORD searchFlags) noexcept
 {
@@ -78,23 +79,15 @@ HINSTANCE LoadMakerLibrary(const wchar_t* file, DWORD searchFlags) noexcept
     return module;
 }
 
-void ThrowIfNoModule(const Velloc::CSmartModuleHandle& library)
-{
-    if (library.IsNull())
-    {
-        ThrowHResult(HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE));
-    }
-}
+// A library that could not be loaded, and one that lacks the export, end
+// a source with these results.
+constexpr HRESULT kNoLibrary = HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
+constexpr HRESULT kNoExport = HRESULT_FROM_WIN32(ERROR_CALL_NOT_IMPLEMENTED);
 
 template <class TFunction>
-TFunction FindExport(const Velloc::CSmartModuleHandle& library, const char* name)
+TFunction FindExport(const Velloc::CSmartModuleHandle& library, const char* name) noexcept
 {
-    const FARPROC found = GetProcAddress(library.Get(), name);
-    if (found == nullptr)
-    {
-        ThrowHResult(HRESULT_FROM_WIN32(ERROR_CALL_NOT_IMPLEMENTED));
-    }
-    return reinterpret_cast<TFunction>(reinterpret_cast<void*>(found));
+    return reinterpret_cast<TFunction>(reinterpret_cast<void*>(GetProcAddress(library.Get(), name)));
 }
 
 const wchar_t* BrandName(int brandCode) noexcept
@@ -104,32 +97,46 @@ const wchar_t* BrandName(int brandCode) noexcept
     return found != std::end(kBrandNames) ? found->tag : kUnknownBrandName;
 }
 
-UINT ReadBrandFileValue(const wchar_t* key)
+// False when the key is missing or its value is not usable.
+bool ReadBrandFileValue(const wchar_t* key, UINT& value) noexcept
 {
-    const UINT value = GetPrivateProfileIntW(kBrandFileSection, key, kMissingBrandFileValue, kBrandFilePath);
-    if (value > kLargestBrandFileValue)
+    value = GetPrivateProfileIntW(kBrandFileSection, key, kMissingBrandFileValue, kBrandFilePath);
+    return value <= kLargestBrandFileValue;
+}
+
+// Writes n hexadecimal digits of value, upper case, most significant first.
+void FormatHexField(UINT value, wchar_t* digits) noexcept
+{
+    static const wchar_t kHexDigits[] = L"0123456789ABCDEF";
+    for (size_t digit = kBrandFileFieldDigits; digit-- > 0;)
     {
-        ThrowHResult(E_FAIL);
+        digits[digit] = kHexDigits[value & 0xF];
+        value >>= 4;
     }
-    return value;
 }
 
 // The form's keys fill its last fields, in order; field 1 names the form
 // and the fields between hold the filler. The first unusable key fails the
 // form, and the keys after it are not read.
-void WriteBrandFileFormTag(UINT formField, size_t keyCount, wchar_t* buffer, uint32_t bufferChars)
+HRESULT WriteBrandFileFormTag(UINT formField, size_t keyCount, wchar_t* buffer, uint32_t bufferChars) noexcept
 {
-    std::array<UINT, 8> fields;
+    std::array<UINT, kBrandFileFields> fields;
     fields.fill(kBrandFileFiller);
     fields[0] = formField;
     for (size_t key = 0; key < keyCount; ++key)
     {
-        fields[fields.size() - keyCount + key] = ReadBrandFileValue(kBrandFileKeys[key]);
+        if (!ReadBrandFileValue(kBrandFileKeys[key], fields[fields.size() - keyCount + key]))
+        {
+            return E_FAIL;
+        }
     }
     wchar_t tag[kBrandFileTagChars] = {};
-    std::swprintf(tag, kBrandFileTagChars, kBrandFileTagFormat, fields[0], fields[1], fields[2],
-                  fields[3], fields[4], fields[5], fields[6], fields[7]);
-    CopyTagTruncated(tag, buffer, bufferChars);
+    for (size_t field = 0; field < fields.size(); ++field)
+    {
+        FormatHexField(fields[field], tag + field * kBrandFileFieldDigits);
+    }
+    CopyTagTruncated(tag, kBrandFileTagChars - 1, buffer, bufferChars);
+    return S_OK;
 }
 } // namespace
 
@@ -143,8 +150,11 @@ HRESULT CHPQNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         &CHPQNUVOEMTag::GetBrandFileTag,
     };
     return GuardHResult([&] {
-        CheckTagBuffer(buffer, bufferChars);
-        HRESULT hr = E_FAIL;
+        HRESULT hr = CheckTagBuffer(buffer, bufferChars);
+        if (FAILED(hr))
+        {
+            return hr;
+        }
         for (const Source source : kSources)
         {
             hr = (this->*source)(buffer, bufferChars);
@@ -161,7 +171,11 @@ HRESULT CHPQNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
 HRESULT CHPQNUVOEMTag::GetBrandLibraryTag(wchar_t* buffer, uint32_t bufferChars)
 {
     return GuardHResult([&] {
-        CheckTagBuffer(buffer, bufferChars);
+        const HRESULT checked = CheckTagBuffer(buffer, bufferChars);
+        if (FAILED(checked))
+        {
+            return checked;
+        }
         // The fixed path only when the name finds nothing: a library found
         // by name that lacks the export ends this source.
         HINSTANCE module = LoadMakerLibrary(kBrandLibraryName, kByNameSearch);
@@ -170,13 +184,20 @@ HRESULT CHPQNUVOEMTag::GetBrandLibraryTag(wchar_t* buffer, uint32_t bufferChars)
             module = LoadMakerLibrary(kBrandLibraryPath, kByPathSearch);
         }
         const Velloc::CSmartModuleHandle library(module);
-        ThrowIfNoModule(library);
+        if (library.IsNull())
+        {
+            return kNoLibrary;
+        }
         const auto hpqGetBrand = FindExport<HpqGetBrandFunction>(library, kHpqGetBrandName);
+        if (hpqGetBrand == nullptr)
+        {
+            return kNoExport;
+        }
 
         int brandCode = 0;
         if (hpqGetBrand(&brandCode) != 0)
         {
-            ThrowHResult(E_FAIL);
+            return E_FAIL;
         }
         CopyTagPadded(BrandName(brandCode), buffer, bufferChars);
         return S_OK;
@@ -186,32 +207,43 @@ HRESULT CHPQNUVOEMTag::GetBrandLibraryTag(wchar_t* buffer, uint32_t bufferChars)
 HRESULT CHPQNUVOEMTag::GetOEMInfoLibraryTag(wchar_t* buffer, uint32_t bufferChars)
 {
     return GuardHResult([&] {
-        CheckTagBuffer(buffer, bufferChars);
+        const HRESULT checked = CheckTagBuffer(buffer, bufferChars);
+        if (FAILED(checked))
+        {
+            return checked;
+        }
         const Velloc::CSmartModuleHandle library(LoadMakerLibrary(kOEMInfoLibraryName, kByNameSearch));
-        ThrowIfNoModule(library);
+        if (library.IsNull())
+        {
+            return kNoLibrary;
+        }
         const auto getVendorTag = FindExport<GetVendorTagFunction>(library, kGetVendorTagName);
+        if (getVendorTag == nullptr)
+        {
+            return kNoExport;
+        }
 
         char answer[kVendorTagBytes] = {};
         if (getVendorTag(answer, kVendorTagBytes) == 0)
         {
-            ThrowHResult(E_FAIL);
+            return E_FAIL;
         }
         // An answer with no terminator in its bytes is no tag; nothing past
         // them is read.
         const char* const end = std::find(answer, answer + kVendorTagBytes, '\0');
         if (end == answer + kVendorTagBytes)
         {
-            ThrowHResult(E_FAIL);
+            return E_FAIL;
         }
+        // At most one UTF-16 character a byte, and the terminator.
+        wchar_t tag[kVendorTagBytes] = {};
         const int length = static_cast<int>(end - answer);
-        std::wstring tag(length + 1, L'\0');
-        const int converted = MultiByteToWideChar(CP_THREAD_ACP, 0, answer, -1, &tag[0], length + 1);
+        const int converted = MultiByteToWideChar(CP_THREAD_ACP, 0, answer, -1, tag, length + 1);
         if (converted == 0)
         {
-            ThrowHResult(E_FAIL);
+            return E_FAIL;
         }
-        tag.resize(converted - 1);
-        CopyTagTruncated(tag, buffer, bufferChars);
+        CopyTagTruncated(tag, static_cast<size_t>(converted - 1), buffer, bufferChars);
         return S_OK;
     });
 }
@@ -219,17 +251,23 @@ HRESULT CHPQNUVOEMTag::GetOEMInfoLibraryTag(wchar_t* buffer, uint32_t bufferChar
 HRESULT CHPQNUVOEMTag::GetBrandFileTagWithBrandType(wchar_t* buffer, uint32_t bufferChars)
 {
     return GuardHResult([&] {
-        CheckTagBuffer(buffer, bufferChars);
-        WriteBrandFileFormTag(kFormWithBrandType, kKeysWithBrandType, buffer, bufferChars);
-        return S_OK;
+        const HRESULT checked = CheckTagBuffer(buffer, bufferChars);
+        if (FAILED(checked))
+        {
+            return checked;
+        }
+        return WriteBrandFileFormTag(kFormWithBrandType, kKeysWithBrandType, buffer, bufferChars);
     });
 }
 
 HRESULT CHPQNUVOEMTag::GetBrandFileTag(wchar_t* buffer, uint32_t bufferChars)
 {
     return GuardHResult([&] {
-        CheckTagBuffer(buffer, bufferChars);
-        WriteBrandFileFormTag(kFormWithoutBrandType, kKeysWithoutBrandType, buffer, bufferChars);
-        return S_OK;
+        const HRESULT checked = CheckTagBuffer(buffer, bufferChars);
+        if (FAILED(checked))
+        {
+            return checked;
+        }
+        return WriteBrandFileFormTag(kFormWithoutBrandType, kKeysWithoutBrandType, buffer, bufferChars);
     });
 }

@@ -1,7 +1,9 @@
 #include "CINTELNUVOEMTag.h"
 
 #include "oeminfo/HResultError.h"
+#include "oeminfo/TagString.h"
 #include "vendors/SmartHandle.h"
+#include "vendors/SystemLibrary.h"
 
 #include <shlobj.h>
 
@@ -9,7 +11,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <iterator>
-#include <string>
+#include <optional>
 
 namespace
 {
@@ -19,11 +21,19 @@ namespace
 const wchar_t kFileUnderFolder[] = L"\\intel\\PSIP.INI";
 const wchar_t kOpenMode[] = L"r";
 constexpr size_t kFolderChars = MAX_PATH + 1;
+constexpr size_t kPathChars = kFolderChars + sizeof kFileUnderFolder / sizeof kFileUnderFolder[0];
 // A piece is at most 100 characters: longer lines come in several pieces.
 constexpr int kLineChars = 101;
 const wchar_t* const kTagKeys[] = {L"VendorTag"};
 constexpr wchar_t kValueSeparator = L'=';
-const wchar_t kTrimmedAtEnd[] = L"\n";
+constexpr wchar_t kTrimmedAtEnd = L'\n';
+
+const wchar_t kShellLibrary[] = L"shell32.dll";
+const char kGetFolderPathName[] = "SHGetFolderPathW";
+const wchar_t kUserLibrary[] = L"user32.dll";
+const char kCharNextName[] = "CharNextW";
+using GetFolderPathFunction = decltype(SHGetFolderPathW);
+using CharNextFunction = decltype(CharNextW);
 
 bool IsTagPiece(const wchar_t* piece)
 {
@@ -35,17 +45,33 @@ bool IsTagPiece(const wchar_t* piece)
 HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
 {
     return GuardHResult([&] {
-        CheckTagBuffer(buffer, bufferChars);
-
-        std::wstring tag;
-        std::wstring path;
-        wchar_t folder[kFolderChars] = L"";
-        if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr,
-                                       SHGFP_TYPE_CURRENT, folder)))
+        const HRESULT checked = CheckTagBuffer(buffer, bufferChars);
+        if (FAILED(checked))
         {
-            // Grown, not formatted into a fixed array: no folder can overflow it.
-            path = folder;
-            path += kFileUnderFolder;
+            return checked;
+        }
+
+        // The shell's folder lookup, for this call only. A library that
+        // cannot be loaded is a failure of its own, not "no tag".
+        const CSystemLibrary shell(kShellLibrary);
+        GetFolderPathFunction* getFolderPath = nullptr;
+        HRESULT found = shell.LoadResult();
+        if (SUCCEEDED(found))
+        {
+            found = shell.Find(kGetFolderPathName, getFolderPath);
+        }
+        if (FAILED(found))
+        {
+            return found;
+        }
+
+        // The folder lookup writes at most MAX_PATH characters, so the path
+        // array always holds the folder and the file under it.
+        wchar_t path[kPathChars] = L"";
+        if (SUCCEEDED(getFolderPath(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, SHGFP_TYPE_CURRENT, path)))
+        {
+            path[kFolderChars - 1] = L'\0';
+            std::wcscat(path, kFileUnderFolder);
         }
 
         // No folder or no readable file is not a failure: there is just no tag.
@@ -55,9 +81,13 @@ HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         // value (0x80..0xFF as U+0080..U+00FF). A NUL byte hides the rest of
         // its piece from the string searches. An empty path is not opened
         // at all: the newer runtimes take it as an invalid parameter.
-        const Velloc::CSmartFile file(path.empty() ? nullptr : _wfopen(path.c_str(), kOpenMode));
+        CTagString tag;
+        const Velloc::CSmartFile file(path[0] == L'\0' ? nullptr : _wfopen(path, kOpenMode));
         if (!file.IsNull())
         {
+            // The user library only once a tag line is there.
+            std::optional<CSystemLibrary> user;
+            CharNextFunction* charNext = nullptr;
             wchar_t piece[kLineChars];
             // Ends at the end of the file and on a read error alike.
             while (std::fgetws(piece, kLineChars, file.Get()) != nullptr)
@@ -71,19 +101,32 @@ HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
                 {
                     continue;
                 }
-                tag += CharNextW(separator);
+                if (charNext == nullptr)
+                {
+                    user.emplace(kUserLibrary);
+                    HRESULT loaded = user->LoadResult();
+                    if (SUCCEEDED(loaded))
+                    {
+                        loaded = user->Find(kCharNextName, charNext);
+                    }
+                    if (FAILED(loaded))
+                    {
+                        return loaded;
+                    }
+                }
+                tag.Append(charNext(separator));
                 // Only line feeds go; blanks, tabs and a lone CR stay. A tag
-                // of line feeds only becomes empty (npos + 1 is 0).
-                tag.erase(tag.find_last_not_of(kTrimmedAtEnd) + 1);
+                // of line feeds only becomes empty.
+                tag.TrimEnd(kTrimmedAtEnd);
             }
         }
 
         // Nothing found: the caller's buffer keeps what it held.
-        if (tag.empty())
+        if (tag.IsEmpty())
         {
             return S_OK;
         }
-        CopyTagTruncated(tag, buffer, bufferChars);
+        CopyTagTruncated(tag.Data(), tag.Length(), buffer, bufferChars);
         return S_OK;
     });
 }

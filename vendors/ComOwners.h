@@ -1,50 +1,49 @@
-// Scoped owners for what a COM client acquires: an interface pointer, a
-// VARIANT, a BSTR and one COM initialisation of the thread. Each releases
-// what it holds exactly once, when its scope ends (also while an exception
-// passes) or earlier on Reset.
+// COM and OLE Automation for the length of one Dell call, and scoped owners
+// for what a COM client acquires through them: a VARIANT, a BSTR and one
+// COM initialisation of the thread. Interface pointers are held in
+// Microsoft::WRL::ComPtr. Each owner releases what it holds exactly once,
+// when its scope ends (also while an exception passes) or earlier on Reset.
 #pragma once
 
+#include "vendors/SystemLibrary.h"
+
 #include <windows.h>
+#include <objbase.h>
 #include <oleauto.h>
 
-template <class TInterface>
-class CComPtrT
+// ole32 and oleaut32, loaded from the system folder when the Dell reader is
+// called and freed when it returns, with the functions the reader uses.
+class CComLibraries
 {
 public:
-    CComPtrT() noexcept = default;
-    ~CComPtrT() { Reset(); }
-    CComPtrT(const CComPtrT&) = delete;
-    CComPtrT& operator=(const CComPtrT&) = delete;
+    CComLibraries() noexcept;
+    CComLibraries(const CComLibraries&) = delete;
+    CComLibraries& operator=(const CComLibraries&) = delete;
 
-    TInterface* Get() const noexcept { return m_pointer; }
-    TInterface* operator->() const noexcept { return m_pointer; }
+    // S_OK when both libraries and every function were found, else the
+    // first failure.
+    HRESULT LoadResult() const noexcept { return m_loadResult; }
 
-    // For the out-parameter of a call that hands over a reference; releases
-    // what was held before.
-    TInterface** Put() noexcept
-    {
-        Reset();
-        return &m_pointer;
-    }
-
-    void Reset() noexcept
-    {
-        TInterface* const pointer = m_pointer;
-        m_pointer = nullptr;
-        if (pointer != nullptr)
-        {
-            pointer->Release();
-        }
-    }
+    decltype(::CoInitialize)* coInitialize = nullptr;
+    decltype(::CoUninitialize)* coUninitialize = nullptr;
+    decltype(::CoCreateInstance)* coCreateInstance = nullptr;
+    decltype(::CoSetProxyBlanket)* coSetProxyBlanket = nullptr;
+    decltype(::SysAllocString)* sysAllocString = nullptr;
+    decltype(::SysFreeString)* sysFreeString = nullptr;
+    decltype(::VariantInit)* variantInit = nullptr;
+    decltype(::VariantClear)* variantClear = nullptr;
+    decltype(::VariantChangeType)* variantChangeType = nullptr;
 
 private:
-    TInterface* m_pointer = nullptr;
+    const CSystemLibrary m_ole32;
+    const CSystemLibrary m_oleaut32;
+    HRESULT m_loadResult = S_OK;
 };
 
 class CVariantOwner
 {
 public:
-    CVariantOwner() noexcept { VariantInit(&m_value); }
+    explicit CVariantOwner(const CComLibraries& com) noexcept : m_com(com) { m_com.variantInit(&m_value); }
     ~CVariantOwner() { Reset(); }
     CVariantOwner(const CVariantOwner&) = delete;
     CVariantOwner& operator=(const CVariantOwner&) = delete;
@@ -52,9 +51,10 @@ public:
     VARIANT* Get() noexcept { return &m_value; }
 
     // Clears the value; the owner then holds VT_EMPTY.
-    void Reset() noexcept { VariantClear(&m_value); }
+    void Reset() noexcept { m_com.variantClear(&m_value); }
 
 private:
+    const CComLibraries& m_com;
     VARIANT m_value;
 };
 
@@ -62,8 +62,11 @@ class CBstrOwner
 {
 public:
     // Copies text; holds null when the allocation fails.
-    explicit CBstrOwner(const wchar_t* text) noexcept : m_string(SysAllocString(text)) {}
-    ~CBstrOwner() { SysFreeString(m_string); }
+    CBstrOwner(const CComLibraries& com, const wchar_t* text) noexcept
+        : m_com(com), m_string(com.sysAllocString(text))
+    {
+    }
+    ~CBstrOwner() { m_com.sysFreeString(m_string); }
     CBstrOwner(const CBstrOwner&) = delete;
     CBstrOwner& operator=(const CBstrOwner&) = delete;
 
@@ -71,6 +74,7 @@ public:
     explicit operator bool() const noexcept { return m_string != nullptr; }
 
 private:
+    const CComLibraries& m_com;
     BSTR m_string;
 };
 
@@ -80,20 +84,21 @@ private:
 class CCoUninitializeOwner
 {
 public:
-    explicit CCoUninitializeOwner(HRESULT initializeResult) noexcept
-        : m_initialized(initializeResult == S_OK || initializeResult == S_FALSE)
+    CCoUninitializeOwner(const CComLibraries& com, HRESULT initializeResult) noexcept
+        : m_com(com), m_initialized(initializeResult == S_OK || initializeResult == S_FALSE)
     {
     }
     ~CCoUninitializeOwner()
     {
         if (m_initialized)
         {
-            CoUninitialize();
+            m_com.coUninitialize();
         }
     }
     CCoUninitializeOwner(const CCoUninitializeOwner&) = delete;
     CCoUninitializeOwner& operator=(const CCoUninitializeOwner&) = delete;
 
 private:
+    const CComLibraries& m_com;
     bool m_initialized;
 };

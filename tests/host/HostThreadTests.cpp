@@ -1,11 +1,12 @@
 // Several threads creating, querying, adding and releasing references at
 // once, on shared and on their own objects.
 #include "support/NuvoemLibrary.h"
+#include "support/TestThread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
+#include <memory>
 #include <vector>
 
 namespace
@@ -23,13 +24,13 @@ TEST(HostThreads, CountsReturnToWhereTheyStarted)
     constexpr int kRounds = 2000;
     std::atomic<int> failures{0};
     std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<CTestThread>> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&] {
+        threads.push_back(std::make_unique<CTestThread>([&] {
             while (!go.load())
             {
-                std::this_thread::yield();
+                SwitchToThread();
             }
             for (int round = 0; round < kRounds; ++round)
             {
@@ -54,12 +55,12 @@ TEST(HostThreads, CountsReturnToWhereTheyStarted)
                     ++failures;
                 }
             }
-        });
+        }));
     }
     go = true;
-    for (std::thread& thread : threads)
+    for (const auto& thread : threads)
     {
-        thread.join();
+        thread->Join();
     }
 
     EXPECT_EQ(0, failures.load());

@@ -25,8 +25,11 @@ TEST(VersionResource, NamesTheLibraryAndItsVersion)
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT fixedSize = 0;
     ASSERT_TRUE(VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize));
-    EXPECT_EQ(static_cast<DWORD>(MAKELONG(NUVOEM_EXPECTED_MINOR, NUVOEM_EXPECTED_MAJOR)), fixed->dwFileVersionMS);
-    EXPECT_EQ(static_cast<DWORD>(MAKELONG(0, NUVOEM_EXPECTED_PATCH)), fixed->dwFileVersionLS);
+    // All four numbers, the build number among them, as the header has them.
+    EXPECT_EQ(static_cast<DWORD>(MAKELONG(NUVOEM_VERSION_MINOR, NUVOEM_VERSION_MAJOR)), fixed->dwFileVersionMS);
+    EXPECT_EQ(static_cast<DWORD>(MAKELONG(NUVOEM_VERSION_BUILD, NUVOEM_VERSION_PATCH)), fixed->dwFileVersionLS);
+    EXPECT_EQ(fixed->dwFileVersionMS, fixed->dwProductVersionMS);
+    EXPECT_EQ(fixed->dwFileVersionLS, fixed->dwProductVersionLS);
     EXPECT_EQ(static_cast<DWORD>(VFT_DLL), fixed->dwFileType);
 
     struct Field
@@ -35,8 +38,8 @@ TEST(VersionResource, NamesTheLibraryAndItsVersion)
         std::wstring expected;
     };
     const Field fields[] = {
-        {L"FileVersion", Widen(NUVOEM_EXPECTED_VERSION)},
-        {L"ProductVersion", Widen(NUVOEM_EXPECTED_VERSION)},
+        {L"FileVersion", Widen(NUVOEM_VERSION_STRING)},
+        {L"ProductVersion", Widen(NUVOEM_VERSION_STRING)},
         {L"ProductName", L"NUVOEM"},
         {L"OriginalFilename", L"NUVOEM.dll"},
         {L"InternalName", L"NUVOEM"},

@@ -11,22 +11,14 @@
 
 namespace
 {
-HRESULT Check(const wchar_t* buffer, uint32_t chars)
-{
-    return GuardHResult([&] {
-        CheckTagBuffer(buffer, chars);
-        return S_OK;
-    });
-}
-
 TEST(Support, BufferChecksInOrder)
 {
     wchar_t buffer[34];
-    EXPECT_EQ(E_POINTER, Check(nullptr, 0));
-    EXPECT_EQ(E_POINTER, Check(nullptr, 34));
-    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER), Check(buffer, 33));
-    EXPECT_EQ(S_OK, Check(buffer, 34));
-    EXPECT_EQ(S_OK, Check(buffer, 0xFFFFFFFFu));
+    EXPECT_EQ(E_POINTER, CheckTagBuffer(nullptr, 0));
+    EXPECT_EQ(E_POINTER, CheckTagBuffer(nullptr, 34));
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER), CheckTagBuffer(buffer, 33));
+    EXPECT_EQ(S_OK, CheckTagBuffer(buffer, 34));
+    EXPECT_EQ(S_OK, CheckTagBuffer(buffer, 0xFFFFFFFFu));
 }
 
 TEST(Support, GuardHResultMapsExceptions)
@@ -41,7 +33,8 @@ TEST(Support, CopiesStayWithinTheBuffer)
 {
     wchar_t buffer[36];
     std::wstring(35, L'#').copy(buffer, 35);
-    CopyTagTruncated(std::wstring(50, L'x'), buffer, 34);
+    const std::wstring longTag(50, L'x');
+    CopyTagTruncated(longTag.data(), longTag.size(), buffer, 34);
     EXPECT_EQ(std::wstring(33, L'x'), std::wstring(buffer));
     EXPECT_EQ(L'#', buffer[34]) << "nothing after the terminator";
 

@@ -6,6 +6,7 @@
 #include "support/ChildProcess.h"
 #include "support/GuardedBuffer.h"
 #include "support/NuvoemLibrary.h"
+#include "support/TestThread.h"
 #include "vendors/CDELLNUVOEMTag.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -85,7 +85,7 @@ struct ThreadOutcome
 ThreadOutcome RunOnThread(Apartment apartment, CFakeWmiProvider* provider, const std::function<HRESULT()>& call)
 {
     ThreadOutcome outcome;
-    std::thread([&] {
+    CTestThread([&] {
         const DWORD model = apartment == Apartment::Mta ? COINIT_MULTITHREADED : COINIT_APARTMENTTHREADED;
         const bool initialized = apartment != Apartment::None && SUCCEEDED(CoInitializeEx(nullptr, model));
         {
@@ -116,7 +116,7 @@ ThreadOutcome RunOnThread(Apartment apartment, CFakeWmiProvider* provider, const
         {
             CoUninitialize();
         }
-    }).join();
+    }).Join();
     return outcome;
 }
 

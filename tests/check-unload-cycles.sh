@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Loads, uses, releases and unloads NUVOEM.dll over and over, through every
+# vendor path, and fails unless the process keeps its TLS slots, handles and
+# heap flat. Each run asks all four codes; the runs differ in what the
+# makers left on the machine: nothing; the maker files; the files and HP's
+# brand library failing, so that the OEM information library answers; the
+# brand library answering.
+set -uo pipefail
+cycle_exe="$1"    # nuvoem_cycle.exe, in a folder of its own
+dll="$2"          # NUVOEM.dll under test
+fakes="$3"        # the build's fake maker libraries
+examples="$4"     # samples/example-files
+cycles="${NUVOEM_CYCLES:-200}"
+
+here=$(dirname "$cycle_exe")
+drive_c="$WINEPREFIX/drive_c"
+dll_win=$(winepath -w "$dll" 2>/dev/null)
+
+lay_files() {
+    mkdir -p "$drive_c/System.SAV"
+    cp "$examples/Brand.ini" "$drive_c/System.SAV/Brand.ini"
+    for dir in system32 syswow64; do
+        [ -d "$drive_c/windows/$dir" ] && cp "$examples/partner.ini" "$drive_c/windows/$dir/partner.ini"
+    done
+    for dir in "Program Files/Common Files" "Program Files (x86)/Common Files"; do
+        mkdir -p "$drive_c/$dir/intel"
+        cp "$examples/PSIP.INI" "$drive_c/$dir/intel/PSIP.INI"
+    done
+}
+
+remove_files() {
+    rm -rf "$drive_c/System.SAV" "$drive_c/windows/system32/partner.ini" "$drive_c/windows/syswow64/partner.ini" \
+           "$drive_c/Program Files/Common Files/intel" "$drive_c/Program Files (x86)/Common Files/intel" \
+           "$here/hpqnt.dll" "$here/OEMINFO.dll"
+}
+
+failures=0
+run() {  # run NAME
+    local out
+    out=$(wine "$cycle_exe" --dll "$dll_win" --cycles "$cycles" 001 002 016 006 </dev/null 2>&1)
+    if [ $? -ne 0 ]; then
+        echo "FAILED $1:"; printf '%s\n' "$out"; failures=$((failures + 1))
+    else
+        echo "ok $1: $(printf '%s\n' "$out" | head -1)"
+    fi
+}
+
+trap remove_files EXIT
+remove_files
+run "no maker files"
+lay_files
+run "maker files"
+cp "$fakes/fake-hpqnt.dll" "$here/hpqnt.dll"
+cp "$fakes/fake-oeminfo.dll" "$here/OEMINFO.dll"
+NUVOEM_FAKE_VENDOR_TAG="1 4F454D2D54414700" run "brand library fails, OEM information library answers"
+NUVOEM_FAKE_BRAND="0 2" run "brand library answers"
+exit $failures
