@@ -4,7 +4,9 @@
  * NUVOEM.dll tells a host which PC maker built the computer and what vendor
  * tag that maker left on it. A host loads the DLL, calls GetFactory with
  * CLSID_NUVOEMInfoAll, creates the OEM information object through the
- * factory and calls GetOEMVendorTag with a three-digit vendor code.
+ * factory and calls GetOEMVendorTag with a three-digit vendor code. To learn
+ * which maker built the computer, it asks the same object for
+ * INUVOEMSystemMaker and calls GetSystemMaker.
  *
  * This header is the only declaration of the interface; the library itself
  * is built from it. It compiles as C++ (abstract classes) and as C (structs
@@ -49,6 +51,26 @@ typedef LONG KRORESULT;
  * characters, terminator included. */
 #define NUVOEM_MIN_TAG_CHARS 34u
 
+/* The smallest buffers GetSystemMaker accepts, in UTF-16 characters,
+ * terminator included: a vendor code is three digits; firmware manufacturer
+ * names are short, and a longer one is cut to the buffer. */
+#define NUVOEM_VENDOR_CODE_CHARS      4u
+#define NUVOEM_MIN_MANUFACTURER_CHARS 65u
+
+/* Results of GetSystemMaker besides S_OK, E_POINTER,
+ * HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER) and E_UNEXPECTED.
+ * NUVOEM_S_UNKNOWN_MAKER (a success): the firmware names a manufacturer the
+ *   library has no vendor code for; the manufacturer is written and the
+ *   vendor code is an empty string.
+ * NUVOEM_E_NO_MAKER: there is no SMBIOS table, or none of its System,
+ *   Baseboard and Chassis structures names a manufacturer.
+ * NUVOEM_E_BAD_SMBIOS (HRESULT_FROM_WIN32(ERROR_INVALID_DATA)): the SMBIOS
+ *   table is malformed before a manufacturer is found, or larger than the
+ *   library reads (1 MiB). */
+#define NUVOEM_S_UNKNOWN_MAKER ((HRESULT)0x00040200L)
+#define NUVOEM_E_NO_MAKER      ((HRESULT)0x80040201L)
+#define NUVOEM_E_BAD_SMBIOS    ((HRESULT)0x8007000DL)
+
 /* Identities, 16 bytes in the Windows GUID layout. They are defined here
  * (static, one copy per translation unit) because the DLL exports nothing
  * but its two functions. */
@@ -60,6 +82,9 @@ static const GUID IID_IKroFactory2 =
     { 0xAE9A53F3, 0xAF14, 0x4C9D, { 0xA2, 0x6E, 0x77, 0xB5, 0xD2, 0x87, 0xA9, 0xCF } };
 static const GUID IID_INUVOEMInfoAll =
     { 0x9EB30E4F, 0x4B7B, 0x4A0E, { 0xA3, 0x5F, 0x8F, 0x2B, 0xE8, 0x67, 0x6A, 0xA0 } };
+/* Reached by QueryInterface from the OEM information object. */
+static const GUID IID_INUVOEMSystemMaker =
+    { 0xAF2A04FA, 0x4066, 0x4327, { 0xAB, 0x28, 0x54, 0x31, 0xD1, 0xA9, 0x8B, 0x2D } };
 /* The one class GetFactory serves; the same 16 bytes as IID_INUVOEMInfoAll. */
 static const GUID CLSID_NUVOEMInfoAll =
     { 0x9EB30E4F, 0x4B7B, 0x4A0E, { 0xA3, 0x5F, 0x8F, 0x2B, 0xE8, 0x67, 0x6A, 0xA0 } };
@@ -116,6 +141,25 @@ struct INUVOEMInfoAll : public IKroBase
                                                       uint32_t bufferChars) = 0;
 };
 
+/* QueryInterface on the OEM information object for IID_INUVOEMSystemMaker
+ * hands out a new object of its own, which answers IID_IKroBase and
+ * IID_INUVOEMSystemMaker and keeps the OEM information object alive. */
+struct INUVOEMSystemMaker : public IKroBase
+{
+    /* Writes the vendor code of the maker that the firmware's SMBIOS table
+     * names (System Information, else Baseboard, else Chassis structure)
+     * into vendorCode (at least NUVOEM_VENDOR_CODE_CHARS), and that
+     * manufacturer as the firmware wrote it, bytes as Latin-1, cut to
+     * manufacturerChars - 1 characters, into manufacturer (at least
+     * NUVOEM_MIN_MANUFACTURER_CHARS). Null buffers give E_POINTER, then
+     * small ones HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER). S_OK or
+     * NUVOEM_S_UNKNOWN_MAKER write both strings; every failure writes
+     * nothing. */
+    virtual HRESULT STDMETHODCALLTYPE GetSystemMaker(wchar_t* vendorCode, uint32_t vendorCodeChars,
+                                                     wchar_t* manufacturer,
+                                                     uint32_t manufacturerChars) = 0;
+};
+
 extern "C" {
 
 #else /* C binding: each interface is a struct pointing to its table. */
@@ -125,6 +169,7 @@ typedef struct IKroFactory IKroFactory;
 typedef struct IKroFactory2 IKroFactory2;
 typedef struct IKroLink IKroLink;
 typedef struct INUVOEMInfoAll INUVOEMInfoAll;
+typedef struct INUVOEMSystemMaker INUVOEMSystemMaker;
 
 typedef struct IKroBaseVtbl
 {
@@ -179,6 +224,17 @@ typedef struct INUVOEMInfoAllVtbl
                                                  wchar_t* buffer, uint32_t bufferChars);
 } INUVOEMInfoAllVtbl;
 struct INUVOEMInfoAll { const INUVOEMInfoAllVtbl* lpVtbl; };
+
+typedef struct INUVOEMSystemMakerVtbl
+{
+    KRORESULT (STDMETHODCALLTYPE *QueryInterface)(INUVOEMSystemMaker* self, const GUID* iid, void** out);
+    LONG (STDMETHODCALLTYPE *AddRef)(INUVOEMSystemMaker* self);
+    LONG (STDMETHODCALLTYPE *Release)(INUVOEMSystemMaker* self);
+    HRESULT (STDMETHODCALLTYPE *GetSystemMaker)(INUVOEMSystemMaker* self, wchar_t* vendorCode,
+                                                uint32_t vendorCodeChars, wchar_t* manufacturer,
+                                                uint32_t manufacturerChars);
+} INUVOEMSystemMakerVtbl;
+struct INUVOEMSystemMaker { const INUVOEMSystemMakerVtbl* lpVtbl; };
 
 #endif /* C binding */
 

@@ -1,11 +1,22 @@
 #include "NUVOEMInfoAll.h"
 
+#include "NUVOEMSystemMaker.h"
 #include "NUVOEMVendorTable.h"
 #include "framework/KroFactoryImpl.h"
 
 bool CNUVOEMInfoAll::AcceptsInterface(const GUID& iid) noexcept
 {
     return Kro::IsEqualId(iid, IID_IKroBase) || Kro::IsEqualId(iid, IID_INUVOEMInfoAll);
+}
+
+KRORESULT STDMETHODCALLTYPE CNUVOEMInfoAll::QueryInterface(const GUID* iid, void** out)
+{
+    if (out != nullptr && iid != nullptr && Kro::IsEqualId(*iid, IID_INUVOEMSystemMaker))
+    {
+        INUVOEMInfoAll* const self = this;
+        return CNUVOEMSystemMaker::Create(self, out);
+    }
+    return CKroObjectImpl::QueryInterface(iid, out);
 }
 
 HRESULT STDMETHODCALLTYPE CNUVOEMInfoAll::GetOEMVendorTag(const wchar_t* vendorCode,

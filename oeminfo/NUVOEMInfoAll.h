@@ -8,6 +8,10 @@ class CNUVOEMInfoAll : public CKroObjectImpl<CNUVOEMInfoAll, INUVOEMInfoAll>
 public:
     static bool AcceptsInterface(const GUID& iid) noexcept;
 
+    // IID_INUVOEMSystemMaker hands out a new system maker object; every
+    // other identity is answered as AcceptsInterface says.
+    KRORESULT STDMETHODCALLTYPE QueryInterface(const GUID* iid, void** out) override;
+
     HRESULT STDMETHODCALLTYPE GetOEMVendorTag(const wchar_t* vendorCode, wchar_t* buffer,
                                               uint32_t bufferChars) override;
 };

@@ -1,9 +1,12 @@
 // nuvoem-tag: the sample host. Loads NUVOEM.dll exactly as any host does
-// (LoadLibraryW, GetProcAddress, factory, object), asks it for the vendor
-// tag of each maker and prints the code, the maker, the result and the tag.
+// (LoadLibraryW, GetProcAddress, factory, object), says which maker the
+// firmware names, asks the library for the vendor tag of each maker and
+// prints the code, the maker, the result and the tag.
 //
-// Exit status: 0 when every asked code succeeded, 1 when one failed (or the
-// library could not be loaded or lacks its exports), 2 for bad usage.
+// Exit status: with no code, 0 when at least one maker's tag was found and
+// 1 when none was; with codes (or --auto), 0 when every asked code
+// succeeded and 1 otherwise; 2 for bad usage; 3 when the library cannot be
+// loaded, lacks its exports or gives no OEM information object.
 #include "nuvoem.h"
 
 #include <cstdio>
@@ -16,6 +19,9 @@ namespace
 const int kExitOk = 0;
 const int kExitFailed = 1;
 const int kExitUsage = 2;
+const int kExitNoLibrary = 3;
+
+const char kToolVersion[] = NUVOEM_TAG_VERSION;
 
 struct Maker
 {
@@ -49,6 +55,12 @@ const ResultName kResultNames[] = {
     {E_NOINTERFACE, "E_NOINTERFACE"},
     {E_NOTIMPL, "E_NOTIMPL"},
     {E_ACCESSDENIED, "E_ACCESSDENIED"},
+    {NUVOEM_S_UNKNOWN_MAKER, "NUVOEM_S_UNKNOWN_MAKER"},
+    {NUVOEM_E_NO_MAKER, "NUVOEM_E_NO_MAKER"},
+    {NUVOEM_E_BAD_SMBIOS, "NUVOEM_E_BAD_SMBIOS"},
+    {KRO_E_NOINTERFACE, "KRO_E_NOINTERFACE"},
+    {KRO_E_OUTOFMEMORY, "KRO_E_OUTOFMEMORY"},
+    {KRO_E_INVALIDARG, "KRO_E_INVALIDARG"},
     {HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER), "HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)"},
     {HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE), "HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE)"},
     {HRESULT_FROM_WIN32(ERROR_CALL_NOT_IMPLEMENTED), "HRESULT_FROM_WIN32(ERROR_CALL_NOT_IMPLEMENTED)"},
@@ -68,23 +80,38 @@ const ResultName kResultNames[] = {
 // Gateway and Intel leave the buffer as it was when the maker's source
 // holds no tag, so each call starts from an empty string.
 const uint32_t kTagChars = 256;
+const uint32_t kManufacturerChars = 256;
 
 const char kUsage[] =
-    "usage: nuvoem-tag [--json] [--dll PATH] [CODE ...]\n"
+    "usage: nuvoem-tag [--json] [--dll PATH] [--auto | CODE ...]\n"
+    "       nuvoem-tag --version [--json] [--dll PATH]\n"
     "\n"
-    "Asks NUVOEM.dll for the vendor tag of each vendor CODE (three digits),\n"
-    "or of every maker it knows when no CODE is given:\n"
+    "Says which maker built this computer, as the firmware's SMBIOS table\n"
+    "names it, then asks NUVOEM.dll for the vendor tag of each vendor CODE\n"
+    "(three digits), of the firmware's maker only (--auto), or of every\n"
+    "maker it knows when neither is given:\n"
     "  001 Dell, 002 HP, 016 Gateway, 006 Intel.\n"
     "\n"
-    "  --json      print one JSON document instead of a table\n"
+    "  --auto      ask only the code of the maker the firmware names\n"
+    "  --json      print one JSON document instead of text, on every path\n"
+    "              (an \"error\" member when the library cannot be used)\n"
     "  --dll PATH  load this copy of NUVOEM.dll instead of the one beside\n"
     "              nuvoem-tag.exe\n"
+    "  --version   print the versions of nuvoem-tag and of NUVOEM.dll\n"
     "  --help      print this text\n"
     "\n"
     "The tag buffer holds 256 characters and starts empty: a maker whose\n"
     "source has no tag may succeed and leave it empty.\n"
-    "Exit status: 0 all asked codes succeeded, 1 one failed or the library\n"
-    "could not be used, 2 bad usage.\n";
+    "\n"
+    "Exit status:\n"
+    "  0  no CODE: at least one maker's tag was found (a success with a\n"
+    "     tag that is not empty); CODEs or --auto: every asked code\n"
+    "     succeeded; --version: both versions were read\n"
+    "  1  no CODE: no tag was found; CODEs or --auto: an asked code failed,\n"
+    "     or --auto found no maker the library has a code for\n"
+    "  2  bad usage\n"
+    "  3  NUVOEM.dll cannot be loaded, lacks its exports, gives no OEM\n"
+    "     information object, or (--version) has no version to read\n";
 
 std::string ToUtf8(const std::wstring& text)
 {
@@ -131,6 +158,21 @@ std::string JsonString(const std::string& utf8)
     return out + "\"";
 }
 
+std::string JsonStringOrNull(const char* text)
+{
+    return text != nullptr ? JsonString(text) : "null";
+}
+
+std::string TrimRight(std::string text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'
+                             || text.back() == '\n'))
+    {
+        text.pop_back();
+    }
+    return text;
+}
+
 const char* ResultNameOf(HRESULT hr)
 {
     for (const ResultName& known : kResultNames)
@@ -162,11 +204,51 @@ std::string Hex(long value)
     return text;
 }
 
+// The system's text for a Windows error or HRESULT; empty when it has none.
+std::string SystemMessage(DWORD code)
+{
+    wchar_t* text = nullptr;
+    const DWORD chars = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                           | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (chars == 0 || text == nullptr)
+    {
+        return std::string();
+    }
+    const std::wstring message(text, chars);
+    LocalFree(text);
+    return TrimRight(ToUtf8(message));
+}
+
+// A Windows error number with its text beside it.
+struct WindowsError
+{
+    DWORD code = ERROR_SUCCESS;
+    std::string text;
+
+    static WindowsError Last()
+    {
+        WindowsError error;
+        error.code = GetLastError();
+        error.text = SystemMessage(error.code);
+        return error;
+    }
+
+    std::string Describe() const
+    {
+        std::string described = "Windows error " + std::to_string(code);
+        return text.empty() ? described : described + ": " + text;
+    }
+};
+
 struct Options
 {
     bool json = false;
+    bool autoCode = false;
+    bool version = false;
     std::wstring dllPath;
     std::vector<std::wstring> codes;
+    bool codesGiven = false;
 };
 
 struct Answer
@@ -174,6 +256,26 @@ struct Answer
     std::wstring code;
     HRESULT hr;
     std::wstring tag;
+};
+
+// What GetSystemMaker said, or why it was not asked.
+struct Firmware
+{
+    HRESULT hr = E_FAIL;
+    std::wstring vendorCode;
+    std::wstring manufacturer;
+    bool asked = false;
+};
+
+// Why the library could not be used: the message, and the Windows error
+// or framework result behind it.
+struct LibraryError
+{
+    std::string message;
+    WindowsError windows;
+    bool hasWindowsError = false;
+    KRORESULT result = 0;
+    bool hasResult = false;
 };
 
 // Owns the loaded library.
@@ -225,14 +327,52 @@ std::wstring DefaultDllPath()
     return path + L"NUVOEM.dll";
 }
 
+// The file version of the version resource, all four fields; false
+// with the Windows error when the file has none.
+bool ReadFileVersion(const std::wstring& path, std::string* version, WindowsError* error)
+{
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    std::vector<BYTE> data(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    if (size == 0 || !GetFileVersionInfoW(path.c_str(), 0, size, data.data())
+        || !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize)
+        || fixed == nullptr || fixedSize < sizeof(VS_FIXEDFILEINFO))
+    {
+        *error = WindowsError::Last();
+        return false;
+    }
+    *version = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS))
+             + "." + std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
+    return true;
+}
+
 void PrintError(const std::string& message)
 {
     std::fprintf(stderr, "nuvoem-tag: %s\n", message.c_str());
 }
 
+// A usage error: the message on standard error, and with --json the one
+// document on standard output too.
+int UsageError(const Options& options, const std::string& message)
+{
+    PrintError(message);
+    if (options.json)
+    {
+        std::printf("{\"error\": {\"message\": %s}}\n", JsonString(message).c_str());
+    }
+    return kExitUsage;
+}
+
 // Returns -1 when the options are usable, or the exit status to end with.
 int ParseOptions(int argc, wchar_t** argv, Options* options)
 {
+    // --json decides the form of every message, so it counts wherever it is.
+    for (int i = 1; i < argc; ++i)
+    {
+        options->json = options->json || std::wcscmp(argv[i], L"--json") == 0;
+    }
     for (int i = 1; i < argc; ++i)
     {
         const std::wstring arg = argv[i];
@@ -243,28 +383,42 @@ int ParseOptions(int argc, wchar_t** argv, Options* options)
         }
         if (arg == L"--json")
         {
-            options->json = true;
+        }
+        else if (arg == L"--auto")
+        {
+            options->autoCode = true;
+        }
+        else if (arg == L"--version")
+        {
+            options->version = true;
         }
         else if (arg == L"--dll")
         {
             if (i + 1 >= argc)
             {
-                PrintError("--dll needs a PATH");
-                return kExitUsage;
+                return UsageError(*options, "--dll needs a PATH");
             }
             options->dllPath = argv[++i];
         }
         else if (arg.size() > 1 && arg[0] == L'-')
         {
-            PrintError("unknown option '" + ToUtf8(arg) + "' (see --help)");
-            return kExitUsage;
+            return UsageError(*options, "unknown option '" + ToUtf8(arg) + "' (see --help)");
         }
         else
         {
             options->codes.push_back(arg);
+            options->codesGiven = true;
         }
     }
-    if (options->codes.empty())
+    if (options->autoCode && options->codesGiven)
+    {
+        return UsageError(*options, "--auto asks the firmware's maker: give it no CODE");
+    }
+    if (options->version && (options->autoCode || options->codesGiven))
+    {
+        return UsageError(*options, "--version takes no CODE and no --auto");
+    }
+    if (!options->autoCode && !options->codesGiven)
     {
         for (const Maker& maker : kMakers)
         {
@@ -278,20 +432,150 @@ int ParseOptions(int argc, wchar_t** argv, Options* options)
     return -1;
 }
 
-void PrintTable(const std::vector<Answer>& answers)
+std::string LibraryErrorJson(const LibraryError& error)
 {
+    std::string json = "{\"message\": " + JsonString(error.message);
+    if (error.hasWindowsError)
+    {
+        json += ", \"windows_error\": " + std::to_string(error.windows.code) + ", \"windows_message\": "
+              + JsonString(error.windows.text);
+    }
+    if (error.hasResult)
+    {
+        json += ", \"result\": " + JsonString(Hex(error.result)) + ", \"name\": "
+              + JsonStringOrNull(ResultNameOf(error.result));
+    }
+    return json + "}";
+}
+
+int Version(const Options& options)
+{
+    std::string libraryVersion;
+    WindowsError error;
+    const bool read = ReadFileVersion(options.dllPath, &libraryVersion, &error);
+    const std::string path = ToUtf8(options.dllPath);
+    LibraryError failure;
+    failure.message = "cannot read the version of " + path + " (" + error.Describe() + ")";
+    failure.windows = error;
+    failure.hasWindowsError = true;
+    if (options.json)
+    {
+        std::printf("{\"library\": %s, \"library_version\": %s, \"tool_version\": %s%s}\n",
+                    JsonString(path).c_str(), read ? JsonString(libraryVersion).c_str() : "null",
+                    JsonString(kToolVersion).c_str(),
+                    read ? "" : (", \"error\": " + LibraryErrorJson(failure)).c_str());
+    }
+    else
+    {
+        std::printf("nuvoem-tag %s\n", kToolVersion);
+        if (read)
+        {
+            std::printf("NUVOEM.dll %s (%s)\n", libraryVersion.c_str(), path.c_str());
+        }
+    }
+    if (!read)
+    {
+        PrintError(failure.message);
+        return kExitNoLibrary;
+    }
+    return kExitOk;
+}
+
+Firmware AskFirmware(INUVOEMInfoAll* info)
+{
+    Firmware firmware;
+    CReference<INUVOEMSystemMaker> maker;
+    const KRORESULT queried = info->QueryInterface(&IID_INUVOEMSystemMaker, maker.Put());
+    if (KRO_FAILED(queried))
+    {
+        // An older NUVOEM.dll, which does not know the interface.
+        firmware.hr = queried;
+        return firmware;
+    }
+    firmware.asked = true;
+    wchar_t code[NUVOEM_VENDOR_CODE_CHARS] = L"";
+    std::vector<wchar_t> manufacturer(kManufacturerChars, L'\0');
+    firmware.hr = maker->GetSystemMaker(code, NUVOEM_VENDOR_CODE_CHARS, manufacturer.data(),
+                                        kManufacturerChars);
+    if (SUCCEEDED(firmware.hr))
+    {
+        firmware.vendorCode = code;
+        firmware.manufacturer = manufacturer.data();
+    }
+    return firmware;
+}
+
+std::string ResultWithName(HRESULT hr)
+{
+    const char* name = ResultNameOf(hr);
+    return name != nullptr ? Hex(hr) + " " + name : Hex(hr);
+}
+
+std::string FirmwareLine(const Firmware& firmware)
+{
+    const std::string manufacturer = "\"" + ToUtf8(firmware.manufacturer) + "\"";
+    if (!firmware.asked)
+    {
+        return "firmware maker not asked: this NUVOEM.dll has no INUVOEMSystemMaker ("
+             + ResultWithName(firmware.hr) + ")";
+    }
+    if (firmware.hr == S_OK)
+    {
+        return "firmware names " + manufacturer + ": vendor code " + ToUtf8(firmware.vendorCode) + " ("
+             + MakerOf(firmware.vendorCode) + ")";
+    }
+    if (SUCCEEDED(firmware.hr))
+    {
+        return "firmware names " + manufacturer + ": no vendor code for this maker ("
+             + ResultWithName(firmware.hr) + ")";
+    }
+    if (firmware.hr == NUVOEM_E_NO_MAKER)
+    {
+        return "firmware names no maker: " + ResultWithName(firmware.hr)
+             + " (no SMBIOS table, or it names no manufacturer)";
+    }
+    const std::string text = SystemMessage(static_cast<DWORD>(firmware.hr));
+    return "firmware names no maker: " + ResultWithName(firmware.hr) + (text.empty() ? "" : " (" + text + ")");
+}
+
+std::string FirmwareJson(const Firmware& firmware)
+{
+    const bool named = firmware.asked && SUCCEEDED(firmware.hr);
+    const bool coded = named && firmware.hr == S_OK;
+    return "{\"result\": " + JsonString(Hex(firmware.hr)) + ", \"name\": "
+         + JsonStringOrNull(ResultNameOf(firmware.hr)) + ", \"succeeded\": "
+         + (named ? "true" : "false") + ", \"vendor_code\": "
+         + (coded ? JsonString(ToUtf8(firmware.vendorCode)) : "null") + ", \"maker\": "
+         + (coded ? JsonString(MakerOf(firmware.vendorCode)) : "null") + ", \"manufacturer\": "
+         + (named ? JsonString(ToUtf8(firmware.manufacturer)) : "null") + "}";
+}
+
+void PrintTable(const Firmware& firmware, const std::vector<Answer>& answers)
+{
+    std::printf("%s\n", FirmwareLine(firmware).c_str());
     for (const Answer& answer : answers)
     {
         const char* name = ResultNameOf(answer.hr);
-        std::printf("%-4s %-8s %s %-22s %s\n", ToUtf8(answer.code).c_str(), MakerOf(answer.code),
-                    Hex(answer.hr).c_str(), name != nullptr ? name : "",
-                    ToUtf8(answer.tag).c_str());
+        char line[128];
+        std::snprintf(line, sizeof(line), "%-4s %-8s %s %-22s ", ToUtf8(answer.code).c_str(),
+                      MakerOf(answer.code), Hex(answer.hr).c_str(), name != nullptr ? name : "");
+        // The padding goes where no tag follows; a tag is printed as it is.
+        const std::string tag = ToUtf8(answer.tag);
+        std::printf("%s\n", tag.empty() ? TrimRight(line).c_str() : (line + tag).c_str());
     }
 }
 
-void PrintJson(const std::wstring& dllPath, const std::vector<Answer>& answers)
+void PrintJson(const std::wstring& dllPath, const char* libraryVersion, const Firmware* firmware,
+               const std::vector<Answer>& answers, const LibraryError* error)
 {
-    std::printf("{\"library\": %s, \"results\": [", JsonString(ToUtf8(dllPath)).c_str());
+    std::printf("{\"library\": %s, \"library_version\": %s, \"tool_version\": %s, \"firmware\": %s",
+                JsonString(ToUtf8(dllPath)).c_str(), JsonStringOrNull(libraryVersion).c_str(),
+                JsonString(kToolVersion).c_str(), firmware != nullptr ? FirmwareJson(*firmware).c_str() : "null");
+    if (error != nullptr)
+    {
+        std::printf(", \"error\": %s", LibraryErrorJson(*error).c_str());
+    }
+    std::printf(", \"results\": [");
     const char* separator = "";
     for (const Answer& answer : answers)
     {
@@ -300,11 +584,50 @@ void PrintJson(const std::wstring& dllPath, const std::vector<Answer>& answers)
                     "\"succeeded\": %s, \"tag\": %s}",
                     separator, JsonString(ToUtf8(answer.code)).c_str(),
                     JsonString(MakerOf(answer.code)).c_str(), JsonString(Hex(answer.hr)).c_str(),
-                    name != nullptr ? JsonString(name).c_str() : "null",
-                    SUCCEEDED(answer.hr) ? "true" : "false", JsonString(ToUtf8(answer.tag)).c_str());
+                    JsonStringOrNull(name).c_str(), SUCCEEDED(answer.hr) ? "true" : "false",
+                    JsonString(ToUtf8(answer.tag)).c_str());
         separator = ",";
     }
-    std::printf("\n]}\n");
+    std::printf("%s]}\n", answers.empty() ? "" : "\n");
+}
+
+// The library could not be used: exit status 3, and with --json still
+// one document.
+int LibraryFailed(const Options& options, const LibraryError& error)
+{
+    PrintError(error.message);
+    if (options.json)
+    {
+        PrintJson(options.dllPath, nullptr, nullptr, {}, &error);
+    }
+    return kExitNoLibrary;
+}
+
+int ExitStatus(const Options& options, const std::vector<Answer>& answers)
+{
+    if (answers.empty())
+    {
+        return kExitFailed;
+    }
+    if (options.autoCode || options.codesGiven)
+    {
+        for (const Answer& answer : answers)
+        {
+            if (FAILED(answer.hr))
+            {
+                return kExitFailed;
+            }
+        }
+        return kExitOk;
+    }
+    for (const Answer& answer : answers)
+    {
+        if (SUCCEEDED(answer.hr) && !answer.tag.empty())
+        {
+            return kExitOk;
+        }
+    }
+    return kExitFailed;
 }
 } // namespace
 
@@ -316,13 +639,20 @@ int wmain(int argc, wchar_t** argv)
     {
         return parsed;
     }
+    if (options.version)
+    {
+        return Version(options);
+    }
 
+    const std::string path = ToUtf8(options.dllPath);
     CLibrary library(LoadLibraryW(options.dllPath.c_str()));
     if (library.Get() == nullptr)
     {
-        PrintError("cannot load " + ToUtf8(options.dllPath) + " (Windows error "
-                   + std::to_string(GetLastError()) + ")");
-        return kExitFailed;
+        LibraryError error;
+        error.windows = WindowsError::Last();
+        error.hasWindowsError = true;
+        error.message = "cannot load " + path + " (" + error.windows.Describe() + ")";
+        return LibraryFailed(options, error);
     }
     const auto getFactory = reinterpret_cast<PFN_NUVOEM_GET_FACTORY>(
         reinterpret_cast<void*>(GetProcAddress(library.Get(), NUVOEM_GET_FACTORY_NAME)));
@@ -330,10 +660,19 @@ int wmain(int argc, wchar_t** argv)
         reinterpret_cast<void*>(GetProcAddress(library.Get(), NUVOEM_GET_OBJECT_COUNT_NAME)));
     if (getFactory == nullptr || getObjectCount == nullptr)
     {
-        PrintError(ToUtf8(options.dllPath) + " lacks the exports GetFactory and GetObjectCount");
-        return kExitFailed;
+        LibraryError error;
+        error.windows = WindowsError::Last();
+        error.hasWindowsError = true;
+        error.message = path + " lacks the exports GetFactory and GetObjectCount ("
+                      + error.windows.Describe() + ")";
+        return LibraryFailed(options, error);
     }
 
+    std::string libraryVersion;
+    WindowsError versionError;
+    const bool versionRead = ReadFileVersion(options.dllPath, &libraryVersion, &versionError);
+
+    Firmware firmware;
     std::vector<Answer> answers;
     {
         CReference<INUVOEMInfoAll> info;
@@ -348,8 +687,17 @@ int wmain(int argc, wchar_t** argv)
         }
         if (KRO_FAILED(created))
         {
-            PrintError("cannot create the OEM information object (" + Hex(created) + ")");
-            return kExitFailed;
+            LibraryError error;
+            error.result = created;
+            error.hasResult = true;
+            error.message = "cannot create the OEM information object (" + ResultWithName(created) + ")";
+            return LibraryFailed(options, error);
+        }
+
+        firmware = AskFirmware(info.operator->());
+        if (options.autoCode && firmware.hr == S_OK)
+        {
+            options.codes.push_back(firmware.vendorCode);
         }
         for (const std::wstring& code : options.codes)
         {
@@ -363,21 +711,18 @@ int wmain(int argc, wchar_t** argv)
     {
         PrintError("objects still alive after release");
     }
+    if (options.autoCode && answers.empty())
+    {
+        PrintError("--auto: the firmware names no maker the library has a code for");
+    }
 
     if (options.json)
     {
-        PrintJson(options.dllPath, answers);
+        PrintJson(options.dllPath, versionRead ? libraryVersion.c_str() : nullptr, &firmware, answers, nullptr);
     }
     else
     {
-        PrintTable(answers);
+        PrintTable(firmware, answers);
     }
-    for (const Answer& answer : answers)
-    {
-        if (FAILED(answer.hr))
-        {
-            return kExitFailed;
-        }
-    }
-    return kExitOk;
+    return ExitStatus(options, answers);
 }

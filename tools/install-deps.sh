@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the cross toolchain (clang, lld and llvm for the MinGW-w64 target,
-# with MinGW-w64 GCC's runtime), Wine and GoogleTest sources on a Debian machine.
+# with MinGW-w64 GCC's runtime), Wine, GoogleTest sources and Python (the
+# tests read the sample host's JSON with it) on a Debian machine.
 # Idempotent: packages that are already there are not fetched again.
 set -euo pipefail
 
 PACKAGES=(cmake ninja-build g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686
-          binutils-mingw-w64-x86-64 clang lld llvm wine wine32:i386 wine64 googletest)
+          binutils-mingw-w64-x86-64 clang lld llvm wine wine32:i386 wine64 googletest python3)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

@@ -9,8 +9,20 @@ bash tools/install-deps.sh
 . tools/wine-prefix.sh
 
 preset=x86
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" --target NUVOEM nuvoem-tag >/dev/null
+# Quiet when all goes well; a failed configure or build shows its output.
+mkdir -p build
+log="build/$preset-run.log"
+step() {  # step WHAT COMMAND...
+    local what="$1"; shift
+    if ! "$@" >>"$log" 2>&1; then
+        cat "$log" >&2
+        echo "tools/run.sh: $what failed (output above, also in $log)" >&2
+        exit 1
+    fi
+}
+: >"$log"
+step configure cmake --preset "$preset"
+step build cmake --build --preset "$preset" --target NUVOEM nuvoem-tag
 
 nuvoem_wine_boot "$PWD/build/$preset/run-prefix"
 drive_c="$WINEPREFIX/drive_c"

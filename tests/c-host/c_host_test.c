@@ -107,7 +107,43 @@ int main(void)
     CHECK(info->lpVtbl->GetOEMVendorTag(info, L"003", buffer, 33) == HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
     CHECK(info->lpVtbl->GetOEMVendorTag(info, L"003", buffer, 40) == E_FAIL);
     CHECK(buffer[0] == L'#' && buffer[39] == L'#');
-    CHECK(info->lpVtbl->Release(info) == 0);
+
+    /* The system maker object, through its own C table. */
+    INUVOEMSystemMaker* maker = NULL;
+    CHECK(info->lpVtbl->QueryInterface(info, &IID_INUVOEMSystemMaker, (void**)&maker) == KRO_OK);
+    CHECK(maker != NULL && (void*)maker != (void*)info);
+    CHECK(getObjectCount() == 3);
+    CHECK(maker->lpVtbl->QueryInterface(maker, &IID_IKroBase, (void**)&base) == KRO_OK);
+    CHECK((void*)base == (void*)maker);
+    CHECK(base->lpVtbl->Release(base) == 1);
+    CHECK(maker->lpVtbl->QueryInterface(maker, &IID_INUVOEMInfoAll, (void**)&base) == KRO_E_NOINTERFACE);
+    CHECK(base == NULL);
+    {
+        wchar_t code[NUVOEM_VENDOR_CODE_CHARS];
+        wchar_t name[NUVOEM_MIN_MANUFACTURER_CHARS];
+        HRESULT hr;
+        wmemset(code, L'#', NUVOEM_VENDOR_CODE_CHARS);
+        wmemset(name, L'#', NUVOEM_MIN_MANUFACTURER_CHARS);
+        CHECK(maker->lpVtbl->GetSystemMaker(maker, NULL, 4, name, 65) == E_POINTER);
+        CHECK(maker->lpVtbl->GetSystemMaker(maker, code, 4, name, 64) == HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+        CHECK(code[0] == L'#' && name[0] == L'#');
+        hr = maker->lpVtbl->GetSystemMaker(maker, code, NUVOEM_VENDOR_CODE_CHARS, name, NUVOEM_MIN_MANUFACTURER_CHARS);
+        /* What the firmware names depends on the machine; the result is one of these. */
+        if (hr == S_OK || hr == NUVOEM_S_UNKNOWN_MAKER)
+        {
+            CHECK(wcslen(code) == (hr == S_OK ? 3u : 0u));
+            CHECK(wcslen(name) < NUVOEM_MIN_MANUFACTURER_CHARS);
+        }
+        else
+        {
+            CHECK(hr == NUVOEM_E_NO_MAKER || hr == NUVOEM_E_BAD_SMBIOS);
+            CHECK(code[0] == L'#' && name[0] == L'#');
+        }
+    }
+    /* The system maker object holds the OEM information object. */
+    CHECK(info->lpVtbl->Release(info) == 1);
+    CHECK(getObjectCount() == 3);
+    CHECK(maker->lpVtbl->Release(maker) == 0);
     CHECK(getObjectCount() == 1);
 
     /* CreateLinkedInstance, slot 4, with a link written in C. */
