@@ -1,13 +1,14 @@
 // The DLL entry point: nothing of the library's own happens on load or
 // unload; objects still alive at unload are neither destroyed nor reported.
-// On load the stack canary gets its value, before any protected function
-// of the library runs. What the statically linked runtime took at load is
-// given back when a host unloads the library (not when the process ends:
-// the system reclaims it).
+// With the GCC runtime: on load the stack canary gets its value, before any
+// protected function of the library runs, and what the statically linked
+// runtime took at load is given back when a host unloads the library (not
+// when the process ends: the system reclaims it).
+#include <windows.h>
+
+#if defined(__MINGW32__)
 #include "KroRuntime.h"
 #include "KroStackGuard.h"
-
-#include <windows.h>
 
 extern "C" __attribute__((no_stack_protector)) BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
@@ -21,3 +22,9 @@ extern "C" __attribute__((no_stack_protector)) BOOL WINAPI DllMain(HINSTANCE, DW
     }
     return TRUE;
 }
+#else
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+{
+    return TRUE;
+}
+#endif
