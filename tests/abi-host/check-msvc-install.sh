@@ -56,23 +56,22 @@ mkdir -p "$work/from-def"
 [ -f "$work/from-def/NUVOEM.lib" ] || { echo "no import library from lib/NUVOEM.def"; exit 1; }
 
 hosts=()
-# name, import library, extra link option
-for host in "installed_lib $prefix/lib/NUVOEM.lib $safeseh" "lib_def $work/from-def/NUVOEM.lib $no_safeseh"; do
-    read -r name lib options <<<"$host"
-    name=host_c_$name
-    exe="$prefix/bin/$name.exe"
-    # shellcheck disable=SC2086  # no option or one
-    "$lld_link" /nologo /nodefaultlib /entry:HostEntry /subsystem:console /machine:"$machine" $options \
+link_host() {  # link_host NAME IMPORT_LIBRARY [LINK_OPTION]
+    local exe="$prefix/bin/host_c_$1.exe" lib="$2" names
+    shift 2
+    "$lld_link" /nologo /nodefaultlib /entry:HostEntry /subsystem:console /machine:"$machine" "$@" \
         "$host_object" "$runtime_object" "$kernel32_lib" "$lib" /out:"$exe" ||
         { echo "linking against $lib failed"; exit 1; }
     names=$("$readobj" --coff-imports "$exe" |
             awk '/Name:/ {dll=tolower($2)} /Symbol:/ && dll == "nuvoem.dll" {print $2}' | sort | tr '\n' ' ')
     if [ "$names" != "GetFactory GetObjectCount " ]; then
-        echo "$name.exe imports '$names' from NUVOEM.dll"
+        echo "$(basename "$exe") imports '$names' from NUVOEM.dll"
         exit 1
     fi
-    echo "$name.exe: linked against $lib $options; imports $names"
+    echo "$(basename "$exe"): linked against $lib $*; imports $names"
     hosts+=("$exe")
-done
+}
+link_host installed_lib "$prefix/lib/NUVOEM.lib" ${safeseh:+"$safeseh"}
+link_host lib_def "$work/from-def/NUVOEM.lib" ${no_safeseh:+"$no_safeseh"}
 
 bash "$here/check-transcripts.sh" "$work/transcripts" "$mingw_host" "${hosts[@]}"

@@ -56,7 +56,8 @@ int HostFailures(void);
 
 /* On x86 every operation is __stdcall: the callee pops its arguments, so
  * the stack pointer is the same before and after each call into the
- * library. It is read in place, around the call and nothing else. */
+ * library. It is read in place, around the call and nothing else (GNU asm,
+ * which GCC and clang take in MSVC mode too). */
 extern volatile ULONG_PTR g_hostStackBefore;
 extern volatile ULONG_PTR g_hostStackAfter;
 #if defined(_M_IX86) || defined(__i386__)
