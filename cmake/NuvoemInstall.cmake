@@ -1,6 +1,7 @@
 # What `cmake --install` lays out and what CPack packs, in two components:
 # Runtime (the DLL, its PDB, the licence) and Development (the header, the
-# import libraries, the .def and the CMake package). The sample host
+# import libraries for MinGW and for Visual Studio, the .def and the CMake
+# package). The sample host
 # nuvoem-tag goes with the runtime, as a diagnostic tool.
 include(CMakePackageConfigHelpers)
 
@@ -13,7 +14,37 @@ if(NUVOEM_PDB_FILE)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT Runtime)
 install(FILES ${PROJECT_SOURCE_DIR}/include/nuvoem.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
-install(FILES ${PROJECT_SOURCE_DIR}/framework/NUVOEM.def DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+get_target_property(NUVOEM_MSVC_IMPORT_LIBRARY NUVOEM NUVOEM_MSVC_IMPORT_LIBRARY)
+if(NUVOEM_MSVC_IMPORT_LIBRARY)
+    install(FILES ${NUVOEM_MSVC_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+endif()
+
+# The .def installed for MSVC's lib /def:. On x64 the plain one. On x86 lib
+# reads a name with @ as a whole symbol (_GetFactory@8) and names the
+# import after it, so the decorated symbols that 32-bit __stdcall callers
+# ask for are declared aliases (==) of the plain exports.
+if(NUVOEM_ARCHITECTURE STREQUAL "x86")
+    file(STRINGS ${PROJECT_SOURCE_DIR}/framework/NUVOEM-stdcall.def decorated_exports
+         REGEX "^[ \t]+[A-Za-z0-9_]+@[0-9]+[ \t]*$")
+    set(plain_exports "")
+    set(decorated_aliases "")
+    foreach(line IN LISTS decorated_exports)
+        string(STRIP "${line}" symbol)
+        string(REGEX REPLACE "@[0-9]+$" "" name "${symbol}")
+        string(APPEND plain_exports "    ${name}\n")
+        string(APPEND decorated_aliases "    _${symbol} == ${name}\n")
+    endforeach()
+    set(NUVOEM_INSTALLED_DEF ${PROJECT_BINARY_DIR}/generated/NUVOEM.def)
+    file(GENERATE OUTPUT ${NUVOEM_INSTALLED_DEF} CONTENT
+"; For lib /def: on 32-bit x86. The DLL exports its __stdcall functions by
+; their plain names; callers ask for the decorated symbols, aliases here.
+LIBRARY NUVOEM.dll
+EXPORTS
+${plain_exports}${decorated_aliases}")
+else()
+    set(NUVOEM_INSTALLED_DEF ${PROJECT_SOURCE_DIR}/framework/NUVOEM.def)
+endif()
+install(FILES ${NUVOEM_INSTALLED_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
 
 set(NUVOEM_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/NUVOEM)
 install(EXPORT NUVOEMTargets NAMESPACE NUVOEM:: DESTINATION ${NUVOEM_CMAKE_DIR} COMPONENT Development)

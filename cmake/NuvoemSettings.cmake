@@ -114,16 +114,35 @@ function(nuvoem_dll_settings target)
         set_property(TARGET ${target} PROPERTY NUVOEM_PDB_FILE "$<TARGET_FILE_DIR:${target}>/NUVOEM.pdb")
     endif()
 
-    if(NUVOEM_ARCHITECTURE STREQUAL "x86")
-        # The linker's own import library would name the plain symbols, but
-        # 32-bit callers of a __stdcall function ask for GetFactory@8. This
-        # one maps the decorated names to the plain exports.
-        if(NOT CMAKE_DLLTOOL)
-            find_program(CMAKE_DLLTOOL NAMES llvm-dlltool ${NUVOEM_MINGW_TRIPLET}-dlltool dlltool REQUIRED)
-        endif()
-        add_custom_command(TARGET ${target} POST_BUILD
-            COMMAND ${CMAKE_DLLTOOL} -m i386 --kill-at -d ${PROJECT_SOURCE_DIR}/framework/NUVOEM-stdcall.def
-                    -D NUVOEM.dll -l $<TARGET_LINKER_FILE:${target}>
-            VERBATIM)
+    # Import libraries, both made by llvm-dlltool: the MinGW one
+    # (libNUVOEM.dll.a) and NUVOEM.lib, in Microsoft's format, for hosts
+    # that Visual Studio links. On x86 both map the decorated names 32-bit
+    # __stdcall callers ask for (GetFactory@8) to the plain exports, and
+    # NUVOEM.lib's members are marked safe for /SAFESEH (GNU dlltool's are
+    # not).
+    find_program(NUVOEM_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
+    if(NOT NUVOEM_LLVM_DLLTOOL)
+        message(FATAL_ERROR "llvm-dlltool not found: it makes the import libraries, NUVOEM.lib for "
+                            "Visual Studio hosts among them. On Debian it is in package llvm "
+                            "(tools/install-deps.sh installs it); or set NUVOEM_LLVM_DLLTOOL.")
     endif()
+    # Beside the MinGW import library.
+    if(CMAKE_ARCHIVE_OUTPUT_DIRECTORY)
+        set(msvc_import_library ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/NUVOEM.lib)
+    else()
+        set(msvc_import_library ${CMAKE_CURRENT_BINARY_DIR}/NUVOEM.lib)
+    endif()
+    if(NUVOEM_ARCHITECTURE STREQUAL "x86")
+        set(import_options -m i386 -k -d ${PROJECT_SOURCE_DIR}/framework/NUVOEM-stdcall.def)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${NUVOEM_LLVM_DLLTOOL} ${import_options} -l $<TARGET_LINKER_FILE:${target}>
+            VERBATIM)
+    else()
+        set(import_options -m i386:x86-64 -d ${PROJECT_SOURCE_DIR}/framework/NUVOEM.def)
+    endif()
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${NUVOEM_LLVM_DLLTOOL} ${import_options} -l ${msvc_import_library}
+        BYPRODUCTS ${msvc_import_library}
+        VERBATIM)
+    set_property(TARGET ${target} PROPERTY NUVOEM_MSVC_IMPORT_LIBRARY ${msvc_import_library})
 endfunction()

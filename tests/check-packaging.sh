@@ -75,7 +75,7 @@ if step "cpack" "$work/cpack.log" cpack --config "$build_dir/CPackConfig.cmake" 
         listing=$(cd "$work" && cmake -E tar tf "$zip" | sed 's|^[^/]*/||' | sort)
         missing=""
         for f in LICENSE bin/NUVOEM.dll bin/NUVOEM.pdb bin/nuvoem-tag.exe include/nuvoem.h \
-                 lib/libNUVOEM.dll.a lib/NUVOEM.def lib/cmake/NUVOEM/NUVOEMConfig.cmake \
+                 lib/libNUVOEM.dll.a lib/NUVOEM.lib lib/NUVOEM.def lib/cmake/NUVOEM/NUVOEMConfig.cmake \
                  lib/cmake/NUVOEM/NUVOEMConfigVersion.cmake lib/cmake/NUVOEM/NUVOEMTargets.cmake; do
             printf '%s\n' "$listing" | grep -qxF "$f" || missing="$missing $f"
         done

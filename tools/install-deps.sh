@@ -5,8 +5,11 @@
 # Idempotent: packages that are already there are not fetched again.
 set -euo pipefail
 
+# llvm: llvm-dlltool, which makes NUVOEM.lib, and llvm-readobj; clang and lld:
+# the tests' hosts built in MSVC mode (clang --driver-mode=cl, lld-link),
+# with MinGW-w64's headers (mingw-w64-common) as the system's.
 PACKAGES=(cmake ninja-build g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686
-          binutils-mingw-w64-x86-64 clang lld llvm wine wine32:i386 wine64 googletest python3)
+          binutils-mingw-w64-x86-64 mingw-w64-common clang lld llvm wine wine32:i386 wine64 googletest python3)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
