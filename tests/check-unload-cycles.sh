@@ -13,25 +13,12 @@ examples="$4"     # samples/example-files
 cycles="${NUVOEM_CYCLES:-200}"
 
 here=$(dirname "$cycle_exe")
-drive_c="$WINEPREFIX/drive_c"
 dll_win=$(winepath -w "$dll" 2>/dev/null)
 
-lay_files() {
-    mkdir -p "$drive_c/System.SAV"
-    cp "$examples/Brand.ini" "$drive_c/System.SAV/Brand.ini"
-    for dir in system32 syswow64; do
-        [ -d "$drive_c/windows/$dir" ] && cp "$examples/partner.ini" "$drive_c/windows/$dir/partner.ini"
-    done
-    for dir in "Program Files/Common Files" "Program Files (x86)/Common Files"; do
-        mkdir -p "$drive_c/$dir/intel"
-        cp "$examples/PSIP.INI" "$drive_c/$dir/intel/PSIP.INI"
-    done
-}
-
+. "$(dirname "$0")/../tools/wine-prefix.sh"
 remove_files() {
-    rm -rf "$drive_c/System.SAV" "$drive_c/windows/system32/partner.ini" "$drive_c/windows/syswow64/partner.ini" \
-           "$drive_c/Program Files/Common Files/intel" "$drive_c/Program Files (x86)/Common Files/intel" \
-           "$here/hpqnt.dll" "$here/OEMINFO.dll"
+    nuvoem_remove_maker_files
+    rm -f "$here/hpqnt.dll" "$here/OEMINFO.dll"
 }
 
 failures=0
@@ -48,7 +35,7 @@ run() {  # run NAME
 trap remove_files EXIT
 remove_files
 run "no maker files"
-lay_files
+nuvoem_lay_maker_files "$examples"
 run "maker files"
 cp "$fakes/fake-hpqnt.dll" "$here/hpqnt.dll"
 cp "$fakes/fake-oeminfo.dll" "$here/OEMINFO.dll"

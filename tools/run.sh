@@ -25,21 +25,7 @@ step configure cmake --preset "$preset"
 step build cmake --build --preset "$preset" --target NUVOEM nuvoem-tag
 
 nuvoem_wine_boot "$PWD/build/$preset/run-prefix"
-drive_c="$WINEPREFIX/drive_c"
-examples=samples/example-files
-
-# Where the readers look. A 32-bit program in a 64-bit prefix sees
-# C:\windows\system32 as syswow64 and the common program files folder as
-# "Program Files (x86)\Common Files", so the files go to both places.
-mkdir -p "$drive_c/System.SAV"
-cp "$examples/Brand.ini" "$drive_c/System.SAV/Brand.ini"
-for dir in system32 syswow64; do
-    [ -d "$drive_c/windows/$dir" ] && cp "$examples/partner.ini" "$drive_c/windows/$dir/partner.ini"
-done
-for dir in "Program Files/Common Files" "Program Files (x86)/Common Files"; do
-    mkdir -p "$drive_c/$dir/intel"
-    cp "$examples/PSIP.INI" "$drive_c/$dir/intel/PSIP.INI"
-done
+nuvoem_lay_maker_files samples/example-files
 
 status=0
 wine "build/$preset/nuvoem-tag.exe" "$@" </dev/null || status=$?

@@ -29,3 +29,27 @@ nuvoem_wine_boot() {
 nuvoem_wine_stop() {
     wineserver --kill </dev/null >/dev/null 2>&1 || true
 }
+
+# Lays the maker files of a folder (Brand.ini, partner.ini, PSIP.INI) where
+# the readers look in the booted prefix. A 32-bit program in a 64-bit prefix
+# sees C:\windows\system32 as syswow64 and the common program files folder
+# as "Program Files (x86)\Common Files", so the files go to both places.
+nuvoem_lay_maker_files() {
+    local examples="$1" drive_c="$WINEPREFIX/drive_c" dir
+    mkdir -p "$drive_c/System.SAV"
+    cp "$examples/Brand.ini" "$drive_c/System.SAV/Brand.ini"
+    for dir in system32 syswow64; do
+        [ -d "$drive_c/windows/$dir" ] && cp "$examples/partner.ini" "$drive_c/windows/$dir/partner.ini"
+    done
+    for dir in "Program Files/Common Files" "Program Files (x86)/Common Files"; do
+        mkdir -p "$drive_c/$dir/intel"
+        cp "$examples/PSIP.INI" "$drive_c/$dir/intel/PSIP.INI"
+    done
+}
+
+# Removes them again.
+nuvoem_remove_maker_files() {
+    local drive_c="$WINEPREFIX/drive_c"
+    rm -rf "$drive_c/System.SAV" "$drive_c/windows/system32/partner.ini" "$drive_c/windows/syswow64/partner.ini" \
+           "$drive_c/Program Files/Common Files/intel" "$drive_c/Program Files (x86)/Common Files/intel"
+}

@@ -3,7 +3,7 @@
 // child case (ChildProcess.h) so that the fault fails the test.
 #pragma once
 
-#include <windows.h>
+#include "GuardedBytes.h"
 
 #include <cstddef>
 
@@ -11,9 +11,6 @@ class CGuardedBuffer
 {
 public:
     explicit CGuardedBuffer(size_t chars);
-    ~CGuardedBuffer();
-    CGuardedBuffer(const CGuardedBuffer&) = delete;
-    CGuardedBuffer& operator=(const CGuardedBuffer&) = delete;
 
     wchar_t* Data() const noexcept { return m_data; }
     size_t Chars() const noexcept { return m_chars; }
@@ -21,7 +18,7 @@ public:
     bool IsValid() const noexcept { return m_data != nullptr; }
 
 private:
-    void* m_base = nullptr;
+    CGuardedBytes m_bytes;
     wchar_t* m_data = nullptr;
     size_t m_chars;
 };

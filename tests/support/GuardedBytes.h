@@ -25,6 +25,9 @@ public:
     // byte before the guard page; returns where they begin.
     const uint8_t* Place(const void* bytes, size_t size) noexcept;
 
+    // The first byte of the guard page.
+    uint8_t* End() const noexcept { return m_guard; }
+
 private:
     void* m_base = nullptr;
     uint8_t* m_guard = nullptr;
