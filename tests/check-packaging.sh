@@ -43,8 +43,8 @@ if step "plain toolchain: configure" "$work/plain-configure.log" \
     # The same runtime surgery holds with GNU ld: load and unload stay flat.
     if step "plain toolchain: unload cycles" "$work/plain-cycles.log" \
             wine "$build_dir/cycle/nuvoem_cycle.exe" --dll "$(winepath -w "$work/plain-prefix/bin/NUVOEM.dll" 2>/dev/null)" \
-                 --cycles 100 002 016 006; then
-        echo "ok plain toolchain: $(tail -1 "$work/plain-cycles.log") over 100 load/unload cycles"
+                 --cycles 200 002 016 006; then
+        echo "ok plain toolchain: $(tail -1 "$work/plain-cycles.log") over 200 load/unload cycles"
     fi
     if step "plain toolchain: find_package consumer" "$work/plain-consumer.log" \
             cmake -S "$source_dir/tests/consumer" -B "$work/plain-consumer" -G Ninja \

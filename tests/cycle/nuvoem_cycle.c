@@ -11,8 +11,13 @@
  * The counts are taken after the warm-up cycles and again after the
  * measured cycles. The warm-up (100 cycles by default) lets what the
  * process grows once settle: Wine's loader, for one, grows a table of its
- * own by some 1.4 KB over the first hundred loads of a maker library. Exit status 0 when every count is flat, 1 when one grew
- * or a cycle failed, 2 for bad usage. Written in C with no runtime of its
+ * own by some 1.4 KB over the first hundred loads of a maker library.
+ * "flat": nothing grew at all. "steady": nothing is lost per cycle; what
+ * grew is less than one TLS slot, handle or heap block in 20 cycles and
+ * one byte a cycle (Wine allocates a few blocks of its own now and then,
+ * once, in a fresh prefix), where a loss in every cycle grows by at least
+ * one a cycle. Exit status 0 when steady, 1 when not or a cycle failed, 2
+ * for bad usage. Written in C with no runtime of its
  * own beyond msvcrt, so that the host itself takes nothing per cycle. */
 #include "nuvoem.h"
 
@@ -171,6 +176,7 @@ int wmain(int argc, wchar_t** argv)
     long failedCycle = 0;
     int i;
     int flat;
+    int steady;
 
     for (i = 1; i < argc; ++i)
     {
@@ -229,30 +235,37 @@ int wmain(int argc, wchar_t** argv)
     }
     TakeCounts(&after);
 
-    flat = failure == NULL && after.tlsSlots <= before.tlsSlots && after.handles <= before.handles
-        && after.heapBytes <= before.heapBytes && after.heapBlocks <= before.heapBlocks;
-    if (json)
     {
-        printf("{\"dll\": \"%ls\", \"cycles\": %ld, \"codes\": %d, \"tls_slots_lost\": %ld, "
-               "\"handles_lost\": %ld, \"heap_bytes_lost\": %ld, \"heap_blocks_lost\": %ld, "
-               "\"failure\": %s%s%s, \"flat\": %s}\n",
-               wcsrchr(dllPath, L'\\') ? wcsrchr(dllPath, L'\\') + 1 : dllPath, cycles, codeCount,
-               Grown(after.tlsSlots, before.tlsSlots), Grown(after.handles, before.handles),
-               Grown(after.heapBytes, before.heapBytes), Grown(after.heapBlocks, before.heapBlocks),
-               failure ? "\"" : "", failure ? failure : "null", failure ? "\"" : "",
-               flat ? "true" : "false");
-    }
-    else
-    {
-        printf("%ls: %ld cycles after %ld warm-up cycles, %d codes a cycle\n", dllPath, cycles, warmup,
-               codeCount);
-        PrintCounts("before", &before);
-        PrintCounts("after", &after);
-        if (failure != NULL)
+        const long tlsLost = Grown(after.tlsSlots, before.tlsSlots);
+        /* Handle values step by 4. */
+        const long handlesLost = Grown(after.handles, before.handles) / 4;
+        const long bytesLost = Grown(after.heapBytes, before.heapBytes);
+        const long blocksLost = Grown(after.heapBlocks, before.heapBlocks);
+        flat = failure == NULL && tlsLost <= 0 && handlesLost <= 0 && bytesLost <= 0 && blocksLost <= 0;
+        steady = failure == NULL && tlsLost * 20 < cycles && handlesLost * 20 < cycles
+            && blocksLost * 20 < cycles && bytesLost < cycles;
+        if (json)
         {
-            printf("  cycle %ld failed: %s\n", failedCycle, failure);
+            printf("{\"dll\": \"%ls\", \"cycles\": %ld, \"codes\": %d, \"tls_slots_lost\": %ld, "
+                   "\"handles_lost\": %ld, \"heap_bytes_lost\": %ld, \"heap_blocks_lost\": %ld, "
+                   "\"failure\": %s%s%s, \"flat\": %s, \"steady\": %s}\n",
+                   wcsrchr(dllPath, L'\\') ? wcsrchr(dllPath, L'\\') + 1 : dllPath, cycles, codeCount,
+                   tlsLost, handlesLost, bytesLost, blocksLost,
+                   failure ? "\"" : "", failure ? failure : "null", failure ? "\"" : "",
+                   flat ? "true" : "false", steady ? "true" : "false");
         }
-        printf("%s\n", flat ? "flat" : "NOT FLAT");
+        else
+        {
+            printf("%ls: %ld cycles after %ld warm-up cycles, %d codes a cycle\n", dllPath, cycles, warmup,
+                   codeCount);
+            PrintCounts("before", &before);
+            PrintCounts("after", &after);
+            if (failure != NULL)
+            {
+                printf("  cycle %ld failed: %s\n", failedCycle, failure);
+            }
+            printf("%s\n", failure != NULL ? "FAILED" : flat ? "flat" : steady ? "steady (grew once, nothing lost per cycle)" : "LOSES PER CYCLE");
+        }
     }
-    return flat ? 0 : 1;
+    return steady ? 0 : 1;
 }
