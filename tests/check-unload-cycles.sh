@@ -4,12 +4,15 @@
 # heap flat. Each run asks all four codes; the runs differ in what the
 # makers left on the machine: nothing; the maker files; the files and HP's
 # brand library failing, so that the OEM information library answers; the
-# brand library answering.
+# brand library answering. Then the runtime probe, a DLL built with the same
+# runtime pieces, throws and catches in every cycle, which NUVOEM.dll's
+# expected paths never do.
 set -uo pipefail
 cycle_exe="$1"    # nuvoem_cycle.exe, in a folder of its own
 dll="$2"          # NUVOEM.dll under test
 fakes="$3"        # the build's fake maker libraries
 examples="$4"     # samples/example-files
+probe="$5"        # the runtime probe DLL
 cycles="${NUVOEM_CYCLES:-200}"
 
 here=$(dirname "$cycle_exe")
@@ -41,4 +44,11 @@ cp "$fakes/fake-hpqnt.dll" "$here/hpqnt.dll"
 cp "$fakes/fake-oeminfo.dll" "$here/OEMINFO.dll"
 NUVOEM_FAKE_VENDOR_TAG="1 4F454D2D54414700" run "brand library fails, OEM information library answers"
 NUVOEM_FAKE_BRAND="0 2" run "brand library answers"
+
+out=$(wine "$cycle_exe" --dll "$(winepath -w "$probe" 2>/dev/null)" --cycles "$cycles" --probe </dev/null 2>&1)
+if [ $? -ne 0 ]; then
+    echo "FAILED runtime probe:"; printf '%s\n' "$out"; failures=$((failures + 1))
+else
+    echo "ok runtime probe, three nested exceptions a cycle: $(printf '%s\n' "$out" | tail -1)"
+fi
 exit $failures

@@ -1,12 +1,14 @@
 /* Loads a DLL, uses it, releases everything and unloads it, over and over,
  * and reports what the process has lost: TLS slots, handles and heap bytes.
  *
- *   nuvoem_cycle [--dll PATH] [--cycles N] [--warmup N] [--json] [CODE ...]
+ *   nuvoem_cycle [--dll PATH] [--cycles N] [--warmup N] [--json] [--probe] [CODE ...]
  *
  * Each cycle: LoadLibraryW, GetFactory, CreateInstance, GetOEMVendorTag for
  * each CODE (none: only the factory and the object), Release both,
  * GetObjectCount must be 0, FreeLibrary. A DLL without the exports (a
- * reference DLL of the benchmark) is only loaded and unloaded.
+ * reference DLL of the benchmark) is only loaded and unloaded. --probe:
+ * the DLL is the tests' runtime probe, whose ProbeThrow(3) throws and
+ * catches three nested exceptions each cycle.
  *
  * The counts are taken after the warm-up cycles and again after the
  * measured cycles. The warm-up (100 cycles by default) lets what the
@@ -98,8 +100,11 @@ static void TakeCounts(Counts* counts)
     }
 }
 
+typedef LONG(WINAPI* ProbeThrowFunction)(LONG depth);
+static const LONG kProbeDepth = 3;
+
 /* One cycle; 0 on success, else a short reason. */
-static const char* RunCycle(const wchar_t* dllPath, wchar_t** codes, int codeCount)
+static const char* RunCycle(const wchar_t* dllPath, wchar_t** codes, int codeCount, int probe)
 {
     HMODULE module = LoadLibraryW(dllPath);
     PFN_NUVOEM_GET_FACTORY getFactory;
@@ -112,7 +117,19 @@ static const char* RunCycle(const wchar_t* dllPath, wchar_t** codes, int codeCou
     getFactory = (PFN_NUVOEM_GET_FACTORY)(void*)GetProcAddress(module, NUVOEM_GET_FACTORY_NAME);
     getObjectCount =
         (PFN_NUVOEM_GET_OBJECT_COUNT)(void*)GetProcAddress(module, NUVOEM_GET_OBJECT_COUNT_NAME);
-    if (getFactory != NULL && getObjectCount != NULL)
+    if (probe)
+    {
+        const ProbeThrowFunction probeThrow = (ProbeThrowFunction)(void*)GetProcAddress(module, "ProbeThrow");
+        if (probeThrow == NULL)
+        {
+            failure = "no ProbeThrow";
+        }
+        else if (probeThrow(kProbeDepth) != (LONG)0x80040000L + kProbeDepth - 1)
+        {
+            failure = "ProbeThrow did not catch what it threw";
+        }
+    }
+    else if (getFactory != NULL && getObjectCount != NULL)
     {
         IKroFactory2* factory = NULL;
         INUVOEMInfoAll* info = NULL;
@@ -168,6 +185,7 @@ int wmain(int argc, wchar_t** argv)
     long cycles = 1000;
     long warmup = 100;
     int json = 0;
+    int probe = 0;
     wchar_t* codes[16];
     int codeCount = 0;
     Counts before, after;
@@ -196,13 +214,17 @@ int wmain(int argc, wchar_t** argv)
         {
             json = 1;
         }
+        else if (wcscmp(argv[i], L"--probe") == 0)
+        {
+            probe = 1;
+        }
         else if (argv[i][0] != L'-' && codeCount < 16)
         {
             codes[codeCount++] = argv[i];
         }
         else
         {
-            fprintf(stderr, "usage: nuvoem_cycle [--dll PATH] [--cycles N] [--warmup N] [--json] [CODE ...]\n");
+            fprintf(stderr, "usage: nuvoem_cycle [--dll PATH] [--cycles N] [--warmup N] [--json] [--probe] [CODE ...]\n");
             return 2;
         }
     }
@@ -230,7 +252,7 @@ int wmain(int argc, wchar_t** argv)
         {
             TakeCounts(&before);
         }
-        failure = RunCycle(dllPath, codes, codeCount);
+        failure = RunCycle(dllPath, codes, codeCount, probe);
         failedCycle = cycle + 1;
     }
     TakeCounts(&after);
