@@ -346,8 +346,8 @@ void CColdRunner::RunFirstCalls(const std::string& name, const wchar_t* code, in
     // Each side once first and once second: whichever goes first pays the
     // process's one-time costs, and the sum carries them once on each side.
     result.ratio = Ratio(Median(library[0]) + Median(library[1]), Median(bare[0]) + Median(bare[1]));
-    result.libraryFirstRatio = Ratio(Median(library[0]), Median(bare[0]));
-    result.bareFirstRatio = Ratio(Median(library[1]), Median(bare[1]));
+    result.asFirstRatio = Ratio(Median(library[0]), Median(bare[1]));
+    result.asSecondRatio = Ratio(Median(library[1]), Median(bare[0]));
     result.goal = goal;
     result.note = allSame ? "same buffer" : "BARE CALLS LEAVE ANOTHER BUFFER";
     m_firstCalls.push_back(result);
@@ -468,14 +468,14 @@ void CColdRunner::PrintTable() const
     {
         std::printf("\ncold/first: the first library call and the first bare calls of a code in fresh processes "
                     "(nuvoem_cold_first), half library first, half bare first; us over both orders, ratio = "
-                    "(sum of the two orders' library medians) / (the same for bare)\n");
+                    "(sum of the two orders' library medians) / (the same for bare); as first: library first in its process against bare first in its, as second likewise\n");
         std::printf("%-42s %7s %11s %11s %11s %11s %7s %5s %9s %9s\n", "code", "procs", "library med",
-                    "library p90", "bare med", "bare p90", "ratio", "goal", "lib-first", "bare-first");
+                    "library p90", "bare med", "bare p90", "ratio", "goal", "as first", "as second");
         for (const ColdPairResult& r : m_firstCalls)
         {
             std::printf("%-42s %7d %11.1f %11.1f %11.1f %11.1f %7.3f %5s %-5s %9.3f %9.3f %s\n", r.name.c_str(),
                         r.samples, r.library.median, r.library.p90, r.bare.median, r.bare.p90, r.ratio,
-                        Goal(r.goal).c_str(), Verdict(r.ratio, r.goal), r.libraryFirstRatio, r.bareFirstRatio,
+                        Goal(r.goal).c_str(), Verdict(r.ratio, r.goal), r.asFirstRatio, r.asSecondRatio,
                         r.note.c_str());
         }
     }
@@ -526,10 +526,10 @@ void CColdRunner::PrintJson() const
     for (const ColdPairResult& r : m_firstCalls)
     {
         std::printf("%s\n  {\"name\": \"%s\", \"processes\": %d, \"library_us\": %s, \"bare_us\": %s, "
-                    "\"ratio\": %.4f, \"library_first_ratio\": %.4f, \"bare_first_ratio\": %.4f, \"goal\": %.2f, "
+                    "\"ratio\": %.4f, \"as_first_ratio\": %.4f, \"as_second_ratio\": %.4f, \"goal\": %.2f, "
                     "\"note\": \"%s\"}",
                     separator, r.name.c_str(), r.samples, stats(r.library).c_str(), stats(r.bare).c_str(), r.ratio,
-                    r.libraryFirstRatio, r.bareFirstRatio, r.goal, r.note.c_str());
+                    r.asFirstRatio, r.asSecondRatio, r.goal, r.note.c_str());
         separator = ",";
     }
     std::printf("]");

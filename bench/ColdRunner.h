@@ -37,9 +37,11 @@ struct ColdPairResult
     CallStats bare;
     double ratio = 0;
     double goal = 0;
-    // First calls only: the ratio of the medians within each order.
-    double libraryFirstRatio = 0;
-    double bareFirstRatio = 0;
+    // First calls only: each side as the process's first call of the two
+    // (library in the library-first processes against bare in the
+    // bare-first ones), and each as the second.
+    double asFirstRatio = 0;
+    double asSecondRatio = 0;
     std::string note;
 };
 

@@ -155,6 +155,10 @@ void CPairRunner::Run(const PairSpec& pair)
 
 void CPairRunner::PrintTable() const
 {
+    if (m_results.empty())
+    {
+        return;
+    }
     std::printf("performance counter: %.0f Hz, one tick %.3f us\n\n", CounterFrequency(),
                 CounterTickMicroseconds());
     std::printf("%-42s %7s %6s %11s %11s %11s %11s %7s %5s\n", "pair (us a call)", "samples",
