@@ -12,22 +12,6 @@ namespace
 constexpr double kMinSampleTicks = 500;
 constexpr int kMaxBatch = 1 << 16;
 
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-    {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t index = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
-
-CallStats StatsOf(const std::vector<double>& values)
-{
-    return CallStats{Percentile(values, 0.5), Percentile(values, 0.9)};
-}
-
 double CounterFrequency()
 {
     static const double frequency = [] {
@@ -77,6 +61,22 @@ const char* Verdict(const PairResult& r)
 }
 } // namespace
 
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+    {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t index = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+CallStats StatsOf(const std::vector<double>& values)
+{
+    return CallStats{Percentile(values, 0.5), Percentile(values, 0.9)};
+}
+
 double NowMicroseconds()
 {
     LARGE_INTEGER now;
@@ -100,8 +100,6 @@ void CPairRunner::Run(const PairSpec& pair)
     result.samples = pair.samples;
     result.goal = pair.goal;
     result.note = pair.note;
-    result.firstLibraryUs = pair.library(1);
-    result.firstBareUs = pair.bare(1);
     if (pair.describe)
     {
         const std::string description = pair.describe();
@@ -157,6 +155,10 @@ void CPairRunner::Run(const PairSpec& pair)
 
 void CPairRunner::PrintTable() const
 {
+    if (m_results.empty())
+    {
+        return;
+    }
     std::printf("performance counter: %.0f Hz, one tick %.3f us\n\n", CounterFrequency(),
                 CounterTickMicroseconds());
     std::printf("%-42s %7s %6s %11s %11s %11s %11s %7s %5s\n", "pair (us a call)", "samples",
@@ -173,18 +175,11 @@ void CPairRunner::PrintTable() const
                     Micro(r.bare.median).c_str(), Micro(r.bare.p90).c_str(), r.ratio, goal, Verdict(r),
                     r.note.c_str());
     }
-    std::printf("\nfirst call of each side in its pair, before warm-up (library first); the\n"
-                "first calls of the process pay for loading and first use\n");
-    std::printf("%-42s %12s %12s\n", "pair", "library us", "bare us");
-    for (const PairResult& r : m_results)
-    {
-        std::printf("%-42s %12.1f %12.1f\n", r.name.c_str(), r.firstLibraryUs, r.firstBareUs);
-    }
 }
 
 void CPairRunner::PrintJson() const
 {
-    std::printf("{\"pairs\": [");
+    std::printf("[");
     const char* separator = "";
     for (const PairResult& r : m_results)
     {
@@ -195,15 +190,5 @@ void CPairRunner::PrintJson() const
                     r.bare.p90, r.ratio);
         separator = ",";
     }
-    // The first calls stand apart from the pairs: they pay for loading
-    // and first use, not for the call.
-    std::printf("\n],\n\"first_calls\": [");
-    separator = "";
-    for (const PairResult& r : m_results)
-    {
-        std::printf("%s\n  {\"name\": \"%s\", \"library_us\": %.1f, \"bare_us\": %.1f}", separator,
-                    r.name.c_str(), r.firstLibraryUs, r.firstBareUs);
-        separator = ",";
-    }
-    std::printf("\n]}\n");
+    std::printf("\n]");
 }

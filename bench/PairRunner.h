@@ -43,8 +43,7 @@ struct PairSpec
     int batch = 1;
     double goal = 0;  // largest ratio aimed at; 0: none
     std::string note;
-    // Called once after the first calls, before the warm-up; what it
-    // returns is added to the note.
+    // Called once before the warm-up; what it returns is added to the note.
     std::function<std::string()> describe;
     // The samples come in this many rounds, each begun by newRound (for
     // instance fresh threads, which the system may place elsewhere), so
@@ -59,6 +58,10 @@ struct CallStats
     double p90 = 0;
 };
 
+// The median and 90th percentile of values (0 for none).
+CallStats StatsOf(const std::vector<double>& values);
+double Percentile(std::vector<double> values, double fraction);
+
 struct PairResult
 {
     std::string name;
@@ -68,17 +71,15 @@ struct PairResult
     CallStats bare;
     double ratio = 0;   // median of the per-sample ratios library / bare
     double goal = 0;
-    double firstLibraryUs = 0;  // the first call of each side, before any warm-up
-    double firstBareUs = 0;
     std::string note;
 };
 
 class CPairRunner
 {
 public:
-    // Times one call of each side (reported apart), warms both up, then
-    // takes `samples` samples of each side, swapping which goes first on
-    // every pair of samples.
+    // Warms both sides up, then takes `samples` samples of each side,
+    // swapping which goes first on every pair of samples. The first calls
+    // of a process are the cold section's (ColdRunner.h).
     void Run(const PairSpec& pair);
 
     // Only pairs whose name begins with prefix run.
@@ -86,6 +87,7 @@ public:
     bool Wants(const std::string& name) const { return name.compare(0, m_filter.size(), m_filter) == 0; }
 
     void PrintTable() const;
+    // The value of the document's "pairs" member.
     void PrintJson() const;
 
 private:

@@ -1,10 +1,14 @@
 // nuvoem_bench: what NUVOEM.dll costs next to the bare platform calls it
-// must make, measured side by side in one process. Lays its own fixtures
-// in the prefix it runs in and plants the fake maker libraries beside
-// itself. Prints a table, or with --json one document
-// {"pairs": [{"name", "library_us", "bare_us", "ratio"}, ...], "first_calls": [...]}.
+// must make, measured side by side: warm calls in this process, then the
+// cold section in fresh child processes (ColdRunner.h). Lays its own
+// fixtures in the prefix it runs in and plants the fake maker libraries
+// beside itself. Prints a table, or with --json one document
+// {"pairs": [{"name", "library_us", "bare_us", "ratio"}, ...],
+//  "cold": {"load": ..., "processes": [...], "first_calls": [...]}}.
+// --soak runs the load/unload soak alone ("cold": {..., "soak": ...}).
 #include "BareCalls.h"
 #include "BenchFixtures.h"
+#include "ColdRunner.h"
 #include "PairRunner.h"
 
 #include "nuvoem.h"
@@ -26,6 +30,15 @@ namespace
 const uint32_t kTagChars = 256;
 constexpr double kVendorGoal = 1.05;
 constexpr double kFrameworkGoal = 1.2;
+// The cold section's goals: NUVOEM.dll's load against the empty C++ DLL of
+// the same toolchain, a one-code host process against its bare twin, a
+// first call against the first bare calls.
+constexpr double kColdLoadGoal = 1.5;
+constexpr double kColdProcessGoal = 1.1;
+constexpr double kColdFirstCallGoal = 1.05;
+// The soak: cycles, and the time they may take on one architecture.
+constexpr long kSoakCycles = 100000;
+constexpr double kSoakBudgetSeconds = 15 * 60;
 
 // Runs one call of each side into a canary-filled buffer and says what the
 // library answered, and whether the bare calls left the same buffer.
@@ -189,13 +202,56 @@ void RunWmic()
     }
     CloseHandle(nul);
 }
+// The cold section, in fresh processes started from this one.
+void RunColdSection(CColdRunner& cold, CFixtures& fixtures, int scale)
+{
+    const auto here = [](const wchar_t* file) { return CColdRunner::ProgramFolderPath(file); };
+    cold.RunLoads("cold/load",
+                  {{"NUVOEM.dll", here(L"..\\NUVOEM.dll")},
+                   {"empty C++ DLL, same runtime", here(L"reference_cxx.dll")},
+                   {"DLL without C runtime", here(L"reference_no_runtime.dll")}},
+                  300 / scale, kColdLoadGoal);
+
+    // Each code in the state of the machine it reads: the maker files laid
+    // or the maker libraries planted, then removed again.
+    struct ColdCase
+    {
+        const char* name;
+        const wchar_t* code;
+        std::function<void()> lay;
+    };
+    const ColdCase cases[] = {
+        {"016", L"016", [&] { fixtures.WritePartnerIni(); }},
+        {"006", L"006", [&] { fixtures.WritePsipIni(); }},
+        {"002/brand-library", L"002", [&] { fixtures.PlantBrandLibrary("0 2"); }},
+        // The machines without HP's libraries: the brand file answers, or nothing does.
+        {"002/brand-file", L"002", [&] { fixtures.WriteBrandIni(true); }},
+        {"002/nothing", L"002", [] {}},
+        // Wine's own WMI: a fresh process cannot have the fake provider registered.
+        {"001/wine-wmi", L"001", [] {}},
+    };
+    for (const ColdCase& c : cases)
+    {
+        c.lay();
+        const std::wstring host = L"\"" + here(L"nuvoem_cold_host.exe") + L"\" " + c.code;
+        const std::wstring twin = L"\"" + here((std::wstring(L"nuvoem_cold_bare_") + c.code + L".exe").c_str()) + L"\"";
+        cold.RunProcesses(std::string("cold/process/") + c.name, host, twin, 200 / scale, kColdProcessGoal);
+        cold.RunFirstCalls(std::string("cold/first/") + c.name, c.code, 200 / scale, kColdFirstCallGoal);
+        fixtures.RemovePartnerIni();
+        fixtures.RemovePsipIni();
+        fixtures.RemoveBrandIni();
+        fixtures.RemoveMakerLibraries();
+    }
+}
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     bool json = false;
     bool quick = false;
+    bool soak = false;
     CPairRunner runner;
+    CColdRunner cold;
     for (int i = 1; i < argc; ++i)
     {
         if (std::wcscmp(argv[i], L"--json") == 0)
@@ -206,19 +262,52 @@ int wmain(int argc, wchar_t** argv)
         {
             quick = true;
         }
+        else if (std::wcscmp(argv[i], L"--soak") == 0)
+        {
+            soak = true;
+        }
         else if (std::wcscmp(argv[i], L"--only") == 0 && i + 1 < argc)
         {
             char prefix[128];
             std::snprintf(prefix, sizeof(prefix), "%ls", argv[++i]);
             runner.SetFilter(prefix);
+            cold.SetFilter(prefix);
         }
         else
         {
-            std::fprintf(stderr, "usage: nuvoem_bench [--json] [--quick] [--only NAME-PREFIX]\n");
+            std::fprintf(stderr, "usage: nuvoem_bench [--json] [--quick] [--only NAME-PREFIX] [--soak]\n");
             return 2;
         }
     }
     const int scale = quick ? 10 : 1;
+    const auto printDocument = [&] {
+        if (json)
+        {
+            std::printf("{\"pairs\": ");
+            runner.PrintJson();
+            std::printf(",\n\"cold\": ");
+            cold.PrintJson();
+            std::printf("}\n");
+        }
+        else
+        {
+            runner.PrintTable();
+            cold.PrintTable();
+        }
+    };
+    if (soak)
+    {
+        // The makers' files laid, so that the readers that find them do
+        // their whole work in every cycle.
+        CFixtures fixtures;
+        fixtures.WritePartnerIni();
+        fixtures.WritePsipIni();
+        fixtures.WriteBrandIni(true);
+        cold.RunSoak(CColdRunner::ProgramFolderPath(L"..\\cycle\\nuvoem_cycle.exe"),
+                     CColdRunner::ProgramFolderPath(L"..\\NUVOEM.dll"), kSoakCycles / scale, kSoakBudgetSeconds / scale);
+        printDocument();
+        return 0;
+    }
 
     // Loaded by full path, as a host does. The program runs from a folder of
     // its own, where it plants the maker libraries without disturbing the
@@ -398,14 +487,9 @@ int wmain(int argc, wchar_t** argv)
         runner.Run(pair);
     }
 
-    if (json)
-    {
-        runner.PrintJson();
-    }
-    else
-    {
-        runner.PrintTable();
-    }
     info->Release();
+
+    RunColdSection(cold, fixtures, scale);
+    printDocument();
     return 0;
 }

@@ -74,8 +74,9 @@ function(nuvoem_library_settings target)
     endif()
 endfunction()
 
-# The DLL's link: everything it needs is on the target itself.
-function(nuvoem_dll_settings target)
+# How a DLL of the project links: everything it needs is on the target
+# itself. NUVOEM.dll, and the benchmark's reference DLL built like it.
+function(nuvoem_dll_link_settings target)
     if(MSVC)
         target_link_options(${target} PRIVATE /DEBUG /OPT:REF /OPT:ICF /Brepro /DYNAMICBASE /NXCOMPAT
                             /SUBSYSTEM:WINDOWS,6.01)
@@ -99,18 +100,29 @@ function(nuvoem_dll_settings target)
         # DWARF tables.
         target_link_options(${target} PRIVATE -Wl,--no-seh)
     endif()
-
     if(NUVOEM_IS_CLANG)
-        # Symbols in NUVOEM.pdb beside the DLL; the DLL's debug record names
-        # the PDB by file name only. The DWARF the static runtime brings
-        # along is stripped, so the DLL in the build folder is the one that
-        # ships, and the tests run against it.
+        # No symbol table, and no DWARF either: the static runtime brings
+        # DWARF along, which lld keeps.
         find_program(NUVOEM_OBJCOPY NAMES llvm-objcopy llvm-objcopy-14 REQUIRED)
-        target_link_options(${target} PRIVATE -Wl,-s -Wl,--pdb=$<TARGET_FILE_DIR:${target}>/NUVOEM.pdb
-                            -Wl,--Xlink=-pdbaltpath:NUVOEM.pdb)
+        target_link_options(${target} PRIVATE -Wl,-s)
         add_custom_command(TARGET ${target} POST_BUILD
             COMMAND ${NUVOEM_OBJCOPY} --strip-debug $<TARGET_FILE:${target}>
             VERBATIM)
+    endif()
+endfunction()
+
+# NUVOEM.dll: linked as above, with its PDB and its import libraries.
+function(nuvoem_dll_settings target)
+    nuvoem_dll_link_settings(${target})
+    if(MSVC)
+        return()
+    endif()
+    if(NUVOEM_IS_CLANG)
+        # Symbols in NUVOEM.pdb beside the DLL; the DLL's debug record names
+        # the PDB by file name only. Stripped as it is, the DLL in the build
+        # folder is the one that ships, and the tests run against it.
+        target_link_options(${target} PRIVATE -Wl,--pdb=$<TARGET_FILE_DIR:${target}>/NUVOEM.pdb
+                            -Wl,--Xlink=-pdbaltpath:NUVOEM.pdb)
         set_property(TARGET ${target} PROPERTY NUVOEM_PDB_FILE "$<TARGET_FILE_DIR:${target}>/NUVOEM.pdb")
     endif()
 

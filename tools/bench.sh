@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
 # The benchmark: builds the x86 preset (NUVOEM_BENCH_PRESET=x64 for the
 # other) and runs nuvoem_bench under Wine in a scratch prefix of its own.
-# Arguments go to nuvoem_bench (--json, --quick, --only NAME-PREFIX). The
-# machine is printed on standard error, so that --json output stays one
-# document.
+# Arguments go to nuvoem_bench (--json, --quick, --only NAME-PREFIX, --soak
+# for the load/unload soak alone). Standard output carries the benchmark's
+# table or JSON document and nothing else: the installer, the build, the
+# prefix's boot and the machine's description go to standard error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh
+bash tools/install-deps.sh >&2
 . tools/wine-prefix.sh
 
+# Runs a command silently; on failure its output goes to standard error.
+quietly() {
+    local out
+    if ! out=$("$@" 2>&1); then
+        printf '%s\n' "$out" >&2
+        return 1
+    fi
+}
+
 preset=${NUVOEM_BENCH_PRESET:-x86}
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" >/dev/null
-nuvoem_wine_boot "$PWD/build/$preset/bench-prefix"
 {
+    quietly cmake --preset "$preset"
+    quietly cmake --build --preset "$preset"
+    nuvoem_wine_boot "$PWD/build/$preset/bench-prefix"
     echo "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
     echo "wine: $(wine --version), preset $preset, $(date -u '+%Y-%m-%d %H:%M UTC')"
 } >&2
