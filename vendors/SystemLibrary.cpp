@@ -6,6 +6,14 @@ CSystemLibrary::CSystemLibrary(const wchar_t* name) noexcept : m_module(Load(nam
 
 HINSTANCE CSystemLibrary::Load(const wchar_t* name, HRESULT& result) noexcept
 {
+    // Most hosts hold these libraries already: then a reference on the
+    // loaded module is all it takes, without a search.
+    HMODULE loaded = nullptr;
+    if (GetModuleHandleExW(0, name, &loaded))
+    {
+        result = S_OK;
+        return loaded;
+    }
     // From the system folder only, never from the host's folders or PATH.
     HINSTANCE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     DWORD error = module == nullptr ? GetLastError() : ERROR_SUCCESS;
