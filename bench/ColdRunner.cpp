@@ -131,6 +131,11 @@ std::wstring CColdRunner::ProgramFolderPath(const wchar_t* fileName)
     return path + fileName;
 }
 
+std::wstring CColdRunner::QuotedProgramFolderPath(const wchar_t* fileName)
+{
+    return Quoted(ProgramFolderPath(fileName));
+}
+
 CColdRunner::ChildRun CColdRunner::Run(const std::wstring& commandLine, bool captureOutput) const
 {
     ChildRun run;
@@ -191,7 +196,7 @@ void CColdRunner::RunLoads(const std::string& name, const std::vector<LoadSubjec
     {
         return;
     }
-    const std::wstring child = Quoted(ProgramFolderPath(L"nuvoem_cold_load.exe"));
+    const std::wstring child = QuotedProgramFolderPath(L"nuvoem_cold_load.exe");
     const size_t count = subjects.size();
     std::vector<std::vector<double>> loads(count);
     std::vector<std::vector<double>> unloads(count);
@@ -307,7 +312,7 @@ void CColdRunner::RunFirstCalls(const std::string& name, const wchar_t* code, in
     {
         return;
     }
-    const std::wstring child = Quoted(ProgramFolderPath(L"nuvoem_cold_first.exe")) + L" " + code;
+    const std::wstring child = QuotedProgramFolderPath(L"nuvoem_cold_first.exe") + L" " + code;
     // [0]: library first, [1]: bare first.
     std::vector<double> library[2];
     std::vector<double> bare[2];

@@ -68,8 +68,9 @@ public:
     void SetFilter(const std::string& prefix) { m_filter = prefix; }
     bool Wants(const std::string& name) const { return name.compare(0, m_filter.size(), m_filter) == 0; }
 
-    // A file beside this program.
+    // A file beside this program, and the same in quotes for a command line.
     static std::wstring ProgramFolderPath(const wchar_t* fileName);
+    static std::wstring QuotedProgramFolderPath(const wchar_t* fileName);
 
     // Round by round, one fresh process per DLL, in an order that changes
     // every round, each timing its LoadLibraryW and FreeLibrary. The first
@@ -90,6 +91,9 @@ public:
     // load and unload alone and for each code, chooses the codes whose
     // cycles fit `cycles` into budgetSeconds, then runs them.
     void RunSoak(const std::wstring& cycleProgram, const std::wstring& dll, long cycles, double budgetSeconds);
+
+    // false when the soak ran and lost something or failed.
+    bool SoakFlat() const { return !m_soak.ran || m_soak.flat; }
 
     void PrintTable() const;
     // The value of the document's "cold" member.

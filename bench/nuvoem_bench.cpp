@@ -36,9 +36,17 @@ constexpr double kFrameworkGoal = 1.2;
 constexpr double kColdLoadGoal = 1.5;
 constexpr double kColdProcessGoal = 1.1;
 constexpr double kColdFirstCallGoal = 1.05;
+// Samples of the cold section: rounds of one process per DLL, pairs of
+// processes, first-call processes (half in each order).
+constexpr int kColdLoadRounds = 300;
+constexpr int kColdProcessPairs = 200;
+constexpr int kColdFirstCallProcesses = 200;
 // The soak: cycles, and the time they may take on one architecture.
 constexpr long kSoakCycles = 100000;
 constexpr double kSoakBudgetSeconds = 15 * 60;
+// NUVOEM.dll in the build folder, as seen from the benchmark's own.
+const wchar_t kLibraryPath[] = L"..\\NUVOEM.dll";
+const wchar_t kCycleProgramPath[] = L"..\\cycle\\nuvoem_cycle.exe";
 
 // Runs one call of each side into a canary-filled buffer and says what the
 // library answered, and whether the bare calls left the same buffer.
@@ -202,15 +210,16 @@ void RunWmic()
     }
     CloseHandle(nul);
 }
+
 // The cold section, in fresh processes started from this one.
 void RunColdSection(CColdRunner& cold, CFixtures& fixtures, int scale)
 {
     const auto here = [](const wchar_t* file) { return CColdRunner::ProgramFolderPath(file); };
     cold.RunLoads("cold/load",
-                  {{"NUVOEM.dll", here(L"..\\NUVOEM.dll")},
+                  {{"NUVOEM.dll", here(kLibraryPath)},
                    {"empty C++ DLL, same runtime", here(L"reference_cxx.dll")},
                    {"DLL without C runtime", here(L"reference_no_runtime.dll")}},
-                  300 / scale, kColdLoadGoal);
+                  kColdLoadRounds / scale, kColdLoadGoal);
 
     // Each code in the state of the machine it reads: the maker files laid
     // or the maker libraries planted, then removed again.
@@ -233,10 +242,13 @@ void RunColdSection(CColdRunner& cold, CFixtures& fixtures, int scale)
     for (const ColdCase& c : cases)
     {
         c.lay();
-        const std::wstring host = L"\"" + here(L"nuvoem_cold_host.exe") + L"\" " + c.code;
-        const std::wstring twin = L"\"" + here((std::wstring(L"nuvoem_cold_bare_") + c.code + L".exe").c_str()) + L"\"";
-        cold.RunProcesses(std::string("cold/process/") + c.name, host, twin, 200 / scale, kColdProcessGoal);
-        cold.RunFirstCalls(std::string("cold/first/") + c.name, c.code, 200 / scale, kColdFirstCallGoal);
+        const std::wstring host = CColdRunner::QuotedProgramFolderPath(L"nuvoem_cold_host.exe") + L" " + c.code;
+        const std::wstring twinName = std::wstring(L"nuvoem_cold_bare_") + c.code + L".exe";
+        const std::wstring twin = CColdRunner::QuotedProgramFolderPath(twinName.c_str());
+        cold.RunProcesses(std::string("cold/process/") + c.name, host, twin, kColdProcessPairs / scale,
+                          kColdProcessGoal);
+        cold.RunFirstCalls(std::string("cold/first/") + c.name, c.code, kColdFirstCallProcesses / scale,
+                           kColdFirstCallGoal);
         fixtures.RemovePartnerIni();
         fixtures.RemovePsipIni();
         fixtures.RemoveBrandIni();
@@ -303,16 +315,16 @@ int wmain(int argc, wchar_t** argv)
         fixtures.WritePartnerIni();
         fixtures.WritePsipIni();
         fixtures.WriteBrandIni(true);
-        cold.RunSoak(CColdRunner::ProgramFolderPath(L"..\\cycle\\nuvoem_cycle.exe"),
-                     CColdRunner::ProgramFolderPath(L"..\\NUVOEM.dll"), kSoakCycles / scale, kSoakBudgetSeconds / scale);
+        cold.RunSoak(CColdRunner::ProgramFolderPath(kCycleProgramPath), CColdRunner::ProgramFolderPath(kLibraryPath),
+                     kSoakCycles / scale, kSoakBudgetSeconds / scale);
         printDocument();
-        return 0;
+        return cold.SoakFlat() ? 0 : 1;
     }
 
     // Loaded by full path, as a host does. The program runs from a folder of
     // its own, where it plants the maker libraries without disturbing the
     // tests' program folder.
-    const CNuvoemLibrary nuvoem(L"..\\NUVOEM.dll");
+    const CNuvoemLibrary nuvoem(kLibraryPath);
     INUVOEMInfoAll* const info = nuvoem.IsLoaded() ? nuvoem.CreateInfoAll() : nullptr;
     if (info == nullptr)
     {
