@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,12 @@ std::string Hex(long value)
     return text;
 }
 
+// Frees what FormatMessageW allocated.
+struct CLocalFreeDeleter
+{
+    void operator()(wchar_t* text) const noexcept { LocalFree(text); }
+};
+
 // The system's text for a Windows error or HRESULT; empty when it has none.
 std::string SystemMessage(DWORD code)
 {
@@ -211,13 +218,12 @@ std::string SystemMessage(DWORD code)
     const DWORD chars = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
                                        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const std::unique_ptr<wchar_t, CLocalFreeDeleter> owner(text);
     if (chars == 0 || text == nullptr)
     {
         return std::string();
     }
-    const std::wstring message(text, chars);
-    LocalFree(text);
-    return TrimRight(ToUtf8(message));
+    return TrimRight(ToUtf8(std::wstring(text, chars)));
 }
 
 // A Windows error number with its text beside it.
