@@ -5,11 +5,15 @@
 # Idempotent: packages that are already there are not fetched again.
 set -euo pipefail
 
-# llvm: llvm-dlltool, which makes NUVOEM.lib, and llvm-readobj; clang and lld:
-# the tests' hosts built in MSVC mode (clang --driver-mode=cl, lld-link),
-# with MinGW-w64's headers (mingw-w64-common) as the system's.
+# clang and lld build NUVOEM.dll for the MinGW-w64 target on the runtime of
+# MinGW-w64's GCC (win32 thread model), and the tests' hosts in MSVC mode
+# (clang --driver-mode=cl, lld-link), with MinGW-w64's headers
+# (mingw-w64-common) as the system's. llvm: llvm-dlltool (the import
+# libraries), llvm-objcopy, llvm-readobj and llvm-pdbutil. binutils: strings,
+# for the binary-interface test; python3 reads JSON in the tests.
 PACKAGES=(cmake ninja-build g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686
-          binutils-mingw-w64-x86-64 mingw-w64-common clang lld llvm wine wine32:i386 wine64 googletest python3)
+          binutils-mingw-w64-x86-64 mingw-w64-common clang lld llvm binutils wine wine32:i386 wine64
+          googletest python3)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
