@@ -16,9 +16,8 @@
  * own by some 1.4 KB over the first hundred loads of a maker library.
  * "flat": nothing grew at all. "steady": nothing is lost per cycle; what
  * grew is less than one TLS slot, handle or heap block in 20 cycles and
- * one byte a cycle (Wine allocates a few blocks of its own now and then,
- * once, in a fresh prefix), where a loss in every cycle grows by at least
- * one a cycle. Exit status 0 when steady, 1 when not or a cycle failed, 2
+ * one byte a cycle, so that a table Wine grows once does not count, where
+ * a loss in every cycle grows by at least one a cycle. Exit status 0 when steady, 1 when not or a cycle failed, 2
  * for bad usage. Written in C with no runtime of its
  * own beyond msvcrt, so that the host itself takes nothing per cycle. */
 #include "nuvoem.h"
