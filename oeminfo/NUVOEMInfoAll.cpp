@@ -2,7 +2,7 @@
 
 #include "NUVOEMSystemMaker.h"
 #include "NUVOEMVendorTable.h"
-#include "framework/KroFactoryImpl.h"
+#include "KroFactoryImpl.h"
 
 bool CNUVOEMInfoAll::AcceptsInterface(const GUID& iid) noexcept
 {

@@ -1,7 +1,7 @@
 // The OEM information object: the one object hosts create.
 #pragma once
 
-#include "framework/KroObjectImpl.h"
+#include "KroObjectImpl.h"
 
 class CNUVOEMInfoAll : public CKroObjectImpl<CNUVOEMInfoAll, INUVOEMInfoAll>
 {

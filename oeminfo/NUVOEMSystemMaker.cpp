@@ -3,7 +3,7 @@
 #include "FirmwareSmbiosTable.h"
 #include "HResultError.h"
 #include "SmbiosTable.h"
-#include "framework/KroFactoryImpl.h"
+#include "KroFactoryImpl.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "NUVOEMMakerNames.h"
-#include "framework/KroObjectImpl.h"
+#include "KroObjectImpl.h"
 
 #include <cstddef>
 

@@ -1,18 +1,13 @@
 // The makers the library knows, by vendor code. Rows are matched in order.
-// This table is the one place that names the readers.
+// This table is the one place that names the readers' creators.
 #include "NUVOEMVendorTable.h"
 #include "NUVOEMMakerNames.h"
 
-#include "vendors/CDELLNUVOEMTag.h"
-#include "vendors/CGTWYNUVOEMTag.h"
-#include "vendors/CHPQNUVOEMTag.h"
-#include "vendors/CINTELNUVOEMTag.h"
-
 const CNUVOEMVendorRow g_NUVOEMVendorTable[] = {
-    {L"001", &CreateNUVOEMVendorTag<CDELLNUVOEMTag>},   // Dell
-    {L"002", &CreateNUVOEMVendorTag<CHPQNUVOEMTag>},    // HP
-    {L"016", &CreateNUVOEMVendorTag<CGTWYNUVOEMTag>},   // Gateway
-    {L"006", &CreateNUVOEMVendorTag<CINTELNUVOEMTag>},  // Intel
+    {L"001", &CreateDELLNUVOEMTag},   // Dell
+    {L"002", &CreateHPQNUVOEMTag},    // HP
+    {L"016", &CreateGTWYNUVOEMTag},   // Gateway
+    {L"006", &CreateINTELNUVOEMTag},  // Intel
     {nullptr, nullptr},
 };
 

@@ -20,6 +20,13 @@ HRESULT CreateNUVOEMVendorTag(CNUVOEMVendorTag** reader)
     return S_OK;
 }
 
+// The creators of the library's own table: each reader's source defines
+// its own, so that the table names the readers without knowing them.
+HRESULT CreateDELLNUVOEMTag(CNUVOEMVendorTag** reader);
+HRESULT CreateHPQNUVOEMTag(CNUVOEMVendorTag** reader);
+HRESULT CreateGTWYNUVOEMTag(CNUVOEMVendorTag** reader);
+HRESULT CreateINTELNUVOEMTag(CNUVOEMVendorTag** reader);
+
 // The library's own table, ended by a row of nulls.
 extern const CNUVOEMVendorRow g_NUVOEMVendorTable[];
 

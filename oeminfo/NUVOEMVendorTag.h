@@ -4,7 +4,6 @@
 
 #include "nuvoem.h"
 
-#include <cstddef>
 #include <cstdint>
 
 // Stateless: a reader is nothing but its table. GetTag writes the maker's
@@ -23,11 +22,3 @@ constexpr uint32_t kMinTagBufferChars = NUVOEM_MIN_TAG_CHARS;
 // capacity below kMinTagBufferChars gives
 // HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER); S_OK when both pass.
 HRESULT CheckTagBuffer(const wchar_t* buffer, uint32_t bufferChars) noexcept;
-
-// Copies the first min(length, bufferChars - 1) characters of tag and one
-// NUL; the characters after the NUL are not written.
-void CopyTagTruncated(const wchar_t* tag, std::size_t length, wchar_t* buffer, uint32_t bufferChars) noexcept;
-
-// Writes exactly bufferChars characters: tag up to its first NUL, cut to
-// bufferChars - 1 characters, then NULs to the end of the buffer.
-void CopyTagPadded(const wchar_t* tag, wchar_t* buffer, uint32_t bufferChars) noexcept;

@@ -1,7 +1,9 @@
 #include "CDELLNUVOEMTag.h"
 
 #include "ComOwners.h"
-#include "oeminfo/HResultError.h"
+#include "HResultError.h"
+#include "NUVOEMVendorTable.h"
+#include "TagCopy.h"
 
 #include <wbemidl.h>
 #include <wrl/client.h>
@@ -136,4 +138,9 @@ HRESULT CDELLNUVOEMTag::QueryWmiProperty(const CComLibraries& com, const wchar_t
         hasValue = true;
     }
     return S_OK;
+}
+
+HRESULT CreateDELLNUVOEMTag(CNUVOEMVendorTag** reader)
+{
+    return CreateNUVOEMVendorTag<CDELLNUVOEMTag>(reader);
 }

@@ -2,8 +2,8 @@
 // through the local WMI service.
 #pragma once
 
-#include "oeminfo/NUVOEMVendorTag.h"
-#include "oeminfo/TagString.h"
+#include "NUVOEMVendorTag.h"
+#include "TagString.h"
 
 class CComLibraries;
 

@@ -1,7 +1,9 @@
 #include "CGTWYNUVOEMTag.h"
 
-#include "oeminfo/HResultError.h"
-#include "oeminfo/TagString.h"
+#include "HResultError.h"
+#include "NUVOEMVendorTable.h"
+#include "TagCopy.h"
+#include "TagString.h"
 
 namespace
 {
@@ -52,4 +54,9 @@ HRESULT CGTWYNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         CopyTagTruncated(tag.Data(), tag.Length(), buffer, bufferChars);
         return S_OK;
     });
+}
+
+HRESULT CreateGTWYNUVOEMTag(CNUVOEMVendorTag** reader)
+{
+    return CreateNUVOEMVendorTag<CGTWYNUVOEMTag>(reader);
 }

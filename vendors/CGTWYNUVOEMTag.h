@@ -2,7 +2,7 @@
 // [General] of partner.ini in the system folder, joined.
 #pragma once
 
-#include "oeminfo/NUVOEMVendorTag.h"
+#include "NUVOEMVendorTag.h"
 
 class CGTWYNUVOEMTag : public CNUVOEMVendorTag
 {

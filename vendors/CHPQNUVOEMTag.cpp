@@ -1,7 +1,9 @@
-#include "vendors/CHPQNUVOEMTag.h"
+#include "CHPQNUVOEMTag.h"
 
-#include "oeminfo/HResultError.h"
-#include "vendors/SmartHandle.h"
+#include "HResultError.h"
+#include "NUVOEMVendorTable.h"
+#include "SmartHandle.h"
+#include "TagCopy.h"
 
 #include <algorithm>
 #include <array>
@@ -270,4 +272,9 @@ HRESULT CHPQNUVOEMTag::GetBrandFileTag(wchar_t* buffer, uint32_t bufferChars)
         }
         return WriteBrandFileFormTag(kFormWithoutBrandType, kKeysWithoutBrandType, buffer, bufferChars);
     });
+}
+
+HRESULT CreateHPQNUVOEMTag(CNUVOEMVendorTag** reader)
+{
+    return CreateNUVOEMVendorTag<CHPQNUVOEMTag>(reader);
 }

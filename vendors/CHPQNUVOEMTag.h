@@ -1,7 +1,7 @@
 // The HP vendor tag reader, vendor code "002".
 #pragma once
 
-#include "oeminfo/NUVOEMVendorTag.h"
+#include "NUVOEMVendorTag.h"
 
 // Tries four sources in order until one writes a tag: HP's brand library
 // (hpqnt.dll), the maker's OEM information library (OEMINFO.dll), then the

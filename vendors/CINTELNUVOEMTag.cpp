@@ -1,9 +1,11 @@
 #include "CINTELNUVOEMTag.h"
 
-#include "oeminfo/HResultError.h"
-#include "oeminfo/TagString.h"
-#include "vendors/SmartHandle.h"
-#include "vendors/SystemLibrary.h"
+#include "HResultError.h"
+#include "NUVOEMVendorTable.h"
+#include "SmartHandle.h"
+#include "SystemLibrary.h"
+#include "TagCopy.h"
+#include "TagString.h"
 
 #include <shlobj.h>
 
@@ -129,4 +131,9 @@ HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         CopyTagTruncated(tag.Data(), tag.Length(), buffer, bufferChars);
         return S_OK;
     });
+}
+
+HRESULT CreateINTELNUVOEMTag(CNUVOEMVendorTag** reader)
+{
+    return CreateNUVOEMVendorTag<CINTELNUVOEMTag>(reader);
 }

@@ -2,7 +2,7 @@
 // intel under the common program files folder.
 #pragma once
 
-#include "oeminfo/NUVOEMVendorTag.h"
+#include "NUVOEMVendorTag.h"
 
 // S_OK also when there is no folder, no file or no tag line; the buffer is
 // then left as the caller filled it.

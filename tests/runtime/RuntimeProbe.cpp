@@ -2,7 +2,7 @@
 // KroStackGuard.cpp, KroDllMain.cpp) and a C++ exception that NUVOEM.dll's
 // expected paths never raise: the unload cycles and the thread test drive
 // the runtime's throw and catch through it.
-#include "oeminfo/HResultError.h"
+#include "HResultError.h"
 
 #include <windows.h>
 

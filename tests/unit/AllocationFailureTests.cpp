@@ -1,9 +1,9 @@
 // Allocation failures: the global operator new of this program fails on
 // demand (support/FailingAllocator). The framework reports KRO_E_OUTOFMEMORY with the count unchanged;
 // the dispatch reports E_UNEXPECTED.
-#include "framework/KroFactoryImpl.h"
-#include "oeminfo/NUVOEMInfoAll.h"
-#include "oeminfo/NUVOEMVendorTable.h"
+#include "KroFactoryImpl.h"
+#include "NUVOEMInfoAll.h"
+#include "NUVOEMVendorTable.h"
 #include "support/FailingAllocator.h"
 
 #include <gtest/gtest.h>

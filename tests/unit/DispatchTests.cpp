@@ -1,7 +1,7 @@
 // The vendor dispatch over a reader table of the test's own: buffer checks
 // and their order, code matching, and what becomes of each reader outcome.
-#include "oeminfo/HResultError.h"
-#include "oeminfo/NUVOEMVendorTable.h"
+#include "HResultError.h"
+#include "NUVOEMVendorTable.h"
 
 #include <gtest/gtest.h>
 

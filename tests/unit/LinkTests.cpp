@@ -1,7 +1,7 @@
 // The primary side of a framework object (GetLink, SetLink, AttachLink) and
 // a creation whose OnConstruct fails; both are reachable only from inside.
-#include "framework/KroFactoryImpl.h"
-#include "oeminfo/NUVOEMInfoAll.h"
+#include "KroFactoryImpl.h"
+#include "NUVOEMInfoAll.h"
 #include "support/RecordingLink.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // byte lies just before a PAGE_NOACCESS page, and against many thousands of
 // mutated tables. Both run in a child process: a read past the table
 // faults there and fails the test here.
-#include "oeminfo/SmbiosTable.h"
+#include "SmbiosTable.h"
 #include "support/ChildProcess.h"
 #include "support/GuardedBytes.h"
 #include "unit/SmbiosBuilder.h"

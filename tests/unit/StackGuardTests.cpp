@@ -1,7 +1,7 @@
 // The library's stack canary: a protected function whose canary is
 // overwritten ends the process at once with STATUS_STACK_BUFFER_OVERRUN,
 // and the entry point's set-up gives the canary a value of its own.
-#include "framework/KroStackGuard.h"
+#include "KroStackGuard.h"
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>

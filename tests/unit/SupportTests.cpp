@@ -1,7 +1,8 @@
 // The shared helpers of the readers and of the tests: the buffer checks and
 // copies, and the guarded buffer, whose fault must fail a child case.
-#include "oeminfo/HResultError.h"
-#include "oeminfo/NUVOEMVendorTag.h"
+#include "HResultError.h"
+#include "NUVOEMVendorTag.h"
+#include "TagCopy.h"
 #include "support/ChildProcess.h"
 #include "support/GuardedBuffer.h"
 

@@ -1,8 +1,8 @@
 // Allocation failures on the way to and through INUVOEMSystemMaker: the
 // query reports KRO_E_OUTOFMEMORY with the counts unchanged, the firmware
 // read E_UNEXPECTED with the buffers unchanged.
-#include "framework/KroFactoryImpl.h"
-#include "oeminfo/NUVOEMInfoAll.h"
+#include "KroFactoryImpl.h"
+#include "NUVOEMInfoAll.h"
 #include "support/FailingAllocator.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // GetSystemMaker's answer from tables the tests make (the seam under the
 // firmware read): buffer checks and their order, which maker each name
 // stands for, what is written on each outcome.
-#include "oeminfo/NUVOEMSystemMaker.h"
-#include "oeminfo/NUVOEMVendorTable.h"
+#include "NUVOEMSystemMaker.h"
+#include "NUVOEMVendorTable.h"
 #include "support/ChildProcess.h"
 #include "support/GuardedBuffer.h"
 #include "unit/SmbiosBuilder.h"

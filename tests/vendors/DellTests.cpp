@@ -7,7 +7,7 @@
 #include "support/GuardedBuffer.h"
 #include "support/NuvoemLibrary.h"
 #include "support/TestThread.h"
-#include "vendors/CDELLNUVOEMTag.h"
+#include "CDELLNUVOEMTag.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "support/ChildProcess.h"
 #include "support/GuardedBuffer.h"
 #include "support/NuvoemLibrary.h"
-#include "vendors/CGTWYNUVOEMTag.h"
+#include "CGTWYNUVOEMTag.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "support/ChildProcess.h"
 #include "support/GuardedBuffer.h"
 #include "support/NuvoemLibrary.h"
-#include "vendors/CHPQNUVOEMTag.h"
-#include "vendors/SmartHandle.h"
+#include "CHPQNUVOEMTag.h"
+#include "SmartHandle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The Intel reader against real PSIP.INI files, written as raw bytes where
 // SHGetFolderPathW puts the common program files folder for this program's
 // own bitness, and removed again after every case.
-#include "oeminfo/HResultError.h"
+#include "HResultError.h"
 #include "support/ChildProcess.h"
 #include "support/FailingAllocator.h"
 #include "support/GuardedBuffer.h"
 #include "support/NuvoemLibrary.h"
-#include "vendors/CINTELNUVOEMTag.h"
+#include "CINTELNUVOEMTag.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vendors/ComOwners.h"
+#include "ComOwners.h"
 
 CComLibraries::CComLibraries() noexcept : m_ole32(L"ole32.dll"), m_oleaut32(L"oleaut32.dll")
 {

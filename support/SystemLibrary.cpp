@@ -1,4 +1,4 @@
-#include "vendors/SystemLibrary.h"
+#include "SystemLibrary.h"
 
 #include <cwchar>
 

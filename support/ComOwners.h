@@ -5,7 +5,7 @@
 // when its scope ends (also while an exception passes) or earlier on Reset.
 #pragma once
 
-#include "vendors/SystemLibrary.h"
+#include "SystemLibrary.h"
 
 #include <windows.h>
 #include <objbase.h>

@@ -5,9 +5,10 @@
 // (the loader counts references: a library the host holds stays).
 #pragma once
 
-#include "vendors/SmartHandle.h"
-
 #include <windows.h>
+
+#include <memory>
+#include <type_traits>
 
 class CSystemLibrary
 {
@@ -25,7 +26,7 @@ public:
     template <class TFunction>
     HRESULT Find(const char* exportName, TFunction*& function) const noexcept
     {
-        const FARPROC found = m_module.IsNull() ? nullptr : GetProcAddress(m_module.Get(), exportName);
+        const FARPROC found = m_module == nullptr ? nullptr : GetProcAddress(m_module.get(), exportName);
         if (found == nullptr)
         {
             function = nullptr;
@@ -38,6 +39,11 @@ public:
 private:
     static HINSTANCE Load(const wchar_t* name, HRESULT& result) noexcept;
 
+    struct CFreeLibrary
+    {
+        void operator()(HINSTANCE module) const noexcept { FreeLibrary(module); }
+    };
+
     HRESULT m_loadResult = S_OK;
-    const Velloc::CSmartModuleHandle m_module;
+    const std::unique_ptr<std::remove_pointer_t<HINSTANCE>, CFreeLibrary> m_module;
 };
