@@ -8,6 +8,16 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     set(NUVOEM_IS_CLANG TRUE)
 endif()
 
+# The LLVM tools (llvm-dlltool, llvm-objcopy, ...) are looked for by their
+# plain names, first in the folder of the compiler itself: there an install
+# of any LLVM release has the tools of that release, also where only
+# versioned links (clang-19) lie on the PATH.
+set(NUVOEM_LLVM_BIN_DIR "")
+if(NUVOEM_IS_CLANG)
+    get_filename_component(NUVOEM_LLVM_BIN_DIR "${CMAKE_CXX_COMPILER}" REALPATH)
+    get_filename_component(NUVOEM_LLVM_BIN_DIR "${NUVOEM_LLVM_BIN_DIR}" DIRECTORY)
+endif()
+
 # NUVOEM.dll gives back at unload what GCC's runtime takes at load only with
 # that runtime's win32 thread model; the posix one brings winpthreads,
 # which keeps a TLS slot per load.
@@ -20,15 +30,9 @@ if(MINGW AND NOT NUVOEM_IS_CLANG)
     endif()
 endif()
 
-# A whole static library in a link, in the form both GNU ld and lld take
-# (CMake's own uses --push-state, which lld's MinGW driver lacks).
-if(MINGW)
-    set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
-    set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
-endif()
-
-# Definitions and warnings of every target the project builds.
-function(nuvoem_project_settings target)
+# Definitions and warnings of every target the project compiles, and in the
+# checked configuration its run-time checks.
+function(nuvoem_compile_settings target)
     target_compile_definitions(${target} PRIVATE UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601)
     if(MSVC)
         target_compile_options(${target} PRIVATE /W4 /permissive-)
@@ -43,18 +47,26 @@ function(nuvoem_project_settings target)
         target_compile_definitions(${target} PRIVATE _GLIBCXX_ASSERTIONS)
         target_compile_options(${target} PRIVATE -fsanitize=undefined -fsanitize-undefined-trap-on-error
                                                  -fstack-protector-strong -ftrivial-auto-var-init=pattern)
-        # Test programs and fakes take the canary from libssp, linked in;
-        # NUVOEM.dll has its own (framework/KroStackGuard.cpp).
+    endif()
+endfunction()
+
+# Test programs, fakes and tools: compiled as above. In the checked
+# configuration they take the canary from libssp, linked in; the library's
+# code has its own (framework/KroStackGuard.cpp, nuvoem_library_settings).
+function(nuvoem_project_settings target)
+    nuvoem_compile_settings(${target})
+    if(NUVOEM_CHECKED AND NOT MSVC)
         get_target_property(type ${target} TYPE)
-        if(type STREQUAL "EXECUTABLE" OR (type STREQUAL "SHARED_LIBRARY" AND NOT target STREQUAL "NUVOEM"))
+        if(type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY")
             target_link_options(${target} PRIVATE -fstack-protector-strong -static)
         endif()
     endif()
 endfunction()
 
-# The library's code: NUVOEM.dll and the static library of its sources.
+# The library's code: NUVOEM.dll, the object libraries of its layers, and
+# the DLLs built like it.
 function(nuvoem_library_settings target)
-    nuvoem_project_settings(${target})
+    nuvoem_compile_settings(${target})
     target_compile_features(${target} PRIVATE cxx_std_17)
     if(MSVC)
         target_compile_options(${target} PRIVATE /GS /Gy)
@@ -103,7 +115,7 @@ function(nuvoem_dll_link_settings target)
     if(NUVOEM_IS_CLANG)
         # No symbol table, and no DWARF either: the static runtime brings
         # DWARF along, which lld keeps.
-        find_program(NUVOEM_OBJCOPY NAMES llvm-objcopy llvm-objcopy-14 REQUIRED)
+        find_program(NUVOEM_OBJCOPY NAMES llvm-objcopy HINTS ${NUVOEM_LLVM_BIN_DIR} REQUIRED)
         target_link_options(${target} PRIVATE -Wl,-s)
         add_custom_command(TARGET ${target} POST_BUILD
             COMMAND ${NUVOEM_OBJCOPY} --strip-debug $<TARGET_FILE:${target}>
@@ -132,7 +144,7 @@ function(nuvoem_dll_settings target)
     # __stdcall callers ask for (GetFactory@8) to the plain exports, and
     # NUVOEM.lib's members are marked safe for /SAFESEH (GNU dlltool's are
     # not).
-    find_program(NUVOEM_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
+    find_program(NUVOEM_LLVM_DLLTOOL NAMES llvm-dlltool HINTS ${NUVOEM_LLVM_BIN_DIR})
     if(NOT NUVOEM_LLVM_DLLTOOL)
         message(FATAL_ERROR "llvm-dlltool not found: it makes the import libraries, NUVOEM.lib for "
                             "Visual Studio hosts among them. On Debian it is in package llvm "

@@ -13,11 +13,11 @@ pdb="$(dirname "$dll")/NUVOEM.pdb"
 cp "$dll" "$saved/first.dll"
 [ -f "$pdb" ] && cp "$pdb" "$saved/first.pdb"
 
-# Everything the DLL is made of is built anew: its objects, the library of
-# its sources, the resource, the DLL and the PDB.
-find "$build_dir/CMakeFiles/NUVOEM.dir" "$build_dir/CMakeFiles/nuvoem_core.dir" \
+# Everything the DLL is made of is built anew: its objects, those of the
+# library's layers, the resource, the DLL and the PDB.
+find "$build_dir/CMakeFiles/NUVOEM.dir" "$build_dir"/CMakeFiles/nuvoem_{support,framework,oeminfo,vendors,stack_guard}.dir \
      \( -name '*.obj' -o -name '*.res' \) -delete
-rm -f "$dll" "$pdb" "$build_dir/lib/libnuvoem_core.a"
+rm -f "$dll" "$pdb"
 cmake --build "$build_dir" --target NUVOEM >"$saved/build.log" 2>&1 || { cat "$saved/build.log"; exit 1; }
 
 status=0
