@@ -129,6 +129,12 @@ function(nuvoem_dll_settings target)
     if(MSVC)
         return()
     endif()
+    # Its export directory as Microsoft's linker and GNU ld write it: two
+    # functions from ordinal base 1 (lld 14 writes base 0 and an empty slot).
+    find_package(Python3 COMPONENTS Interpreter REQUIRED)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/nuvoem-export-base.py $<TARGET_FILE:${target}>
+        VERBATIM)
     if(NUVOEM_IS_CLANG)
         # Symbols in NUVOEM.pdb beside the DLL; the DLL's debug record names
         # the PDB by file name only. Stripped as it is, the DLL in the build

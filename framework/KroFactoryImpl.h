@@ -4,6 +4,8 @@
 
 #include "KroObjectImpl.h"
 
+#include <wrl/client.h>
+
 #include <new>
 
 // Allocates a framework object; a failed allocation is reported as null, so
@@ -51,19 +53,23 @@ public:
         {
             return KRO_E_OUTOFMEMORY;
         }
+        // The creation's own reference, given back on every way out: a
+        // failure then releases only what the creation took, and the object
+        // goes with its last reference, never while one it handed out (a
+        // tear-off's on it) lives.
+        const Microsoft::WRL::ComPtr<IKroBase> creation(static_cast<typename T::Interface*>(object));
 
         // The object decides which identities it serves, before OnConstruct.
         const KRORESULT queried = object->QueryInterface(iid, out);
         if (KRO_FAILED(queried))
         {
-            delete object;
             return queried;
         }
 
         const KRORESULT constructed = object->OnConstruct();
         if (KRO_FAILED(constructed))
         {
-            delete object;
+            static_cast<IKroBase*>(*out)->Release();
             *out = nullptr;
             return constructed;
         }

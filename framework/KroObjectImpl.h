@@ -30,6 +30,8 @@ template <class TDerived, class TInterface>
 class CKroObjectImpl : public IKroBaseImpl<CKroThreadSafeRefCount>, public TInterface
 {
 public:
+    using Interface = TInterface;
+
     CKroObjectImpl() noexcept : m_link(nullptr) {}
 
     // The interface's table pointer, which every call of a host reads,

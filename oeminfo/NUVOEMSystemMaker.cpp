@@ -3,7 +3,6 @@
 #include "FirmwareSmbiosTable.h"
 #include "HResultError.h"
 #include "SmbiosTable.h"
-#include "KroFactoryImpl.h"
 
 namespace
 {
@@ -110,32 +109,7 @@ HRESULT DescribeSystemMaker(const void* rawData, size_t rawBytes, const CNUVOEMM
 
 bool CNUVOEMSystemMaker::AcceptsInterface(const GUID& iid) noexcept
 {
-    return Kro::IsEqualId(iid, IID_IKroBase) || Kro::IsEqualId(iid, IID_INUVOEMSystemMaker);
-}
-
-KRORESULT CNUVOEMSystemMaker::Create(IKroBase* owner, void** out) noexcept
-{
-    *out = nullptr;
-    CNUVOEMSystemMaker* const maker = KroNewObject<CNUVOEMSystemMaker>();
-    if (maker == nullptr)
-    {
-        return KRO_E_OUTOFMEMORY;
-    }
-    owner->AddRef();
-    maker->m_owner = owner;
-    INUVOEMSystemMaker* const itf = maker;
-    *out = itf;
-    itf->AddRef();
-    return KRO_OK;
-}
-
-CNUVOEMSystemMaker::~CNUVOEMSystemMaker()
-{
-    // The last reference on the OEM information object may be this one.
-    if (m_owner != nullptr)
-    {
-        m_owner->Release();
-    }
+    return Kro::IsEqualId(iid, IID_INUVOEMSystemMaker);
 }
 
 HRESULT STDMETHODCALLTYPE CNUVOEMSystemMaker::GetSystemMaker(wchar_t* vendorCode,

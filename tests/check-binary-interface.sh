@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The shipped DLL as a host and its installer meet it. Fails unless it
-# - exports exactly GetFactory and GetObjectCount, by those plain names;
+# - exports exactly GetFactory and GetObjectCount, by those plain names, as
+#   two functions with ordinals 1 and 2 from ordinal base 1, as the export
+#   directory itself says (its base and its two table sizes) and as a PE
+#   reader lists its address table;
 # - imports kernel32 and msvcrt only (the readers load the shell, user and
 #   COM libraries themselves when they are called);
 # - keeps ASLR and NX (and high-entropy ASLR on x64), and on x86 states that
@@ -25,6 +28,18 @@ dump=$("$objdump" -p "$dll")
 exports=$(printf '%s\n' "$dump" | awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next}
     on && /^[ \t]*\[/ {print $NF; next} on && NF == 0 {on=0}' | sort | tr '\n' ' ')
 [ "$exports" = "GetFactory GetObjectCount " ] || fail "exports are '$exports', expected 'GetFactory GetObjectCount '"
+
+# The export directory's own fields, and every slot of its address table.
+ordinal_base=$(printf '%s\n' "$dump" | awk '/^Ordinal Base/ && !seen {print $3; seen=1}')
+address_slots=$(printf '%s\n' "$dump" | awk '/^[ \t]*Export Address Table[ \t]+[0-9a-fA-F]+$/ && !seen {print $NF; seen=1}')
+name_slots=$(printf '%s\n' "$dump" | awk '/^[ \t]*\[Name Pointer\/Ordinal\] Table[ \t]+[0-9a-fA-F]+$/ && !seen {print $NF; seen=1}')
+[ "$ordinal_base" = 1 ] || fail "ordinal base is '$ordinal_base', expected 1"
+[ "$((16#${address_slots:-0}))" = 2 ] || fail "export address table has '$address_slots' entries, expected 2"
+[ "$((16#${name_slots:-0}))" = 2 ] || fail "export name table has '$name_slots' entries, expected 2"
+export_rows=$("$readobj" --coff-exports "$dll" | awk '/Ordinal:/ {ordinal=$2} /Name:/ {name=$2}
+    /RVA:/ {print ordinal, (name == "" ? "-" : name), ($2 == "0x0" ? "empty" : "code"); name=""}' | tr '\n' ';')
+[ "$export_rows" = "1 GetFactory code;2 GetObjectCount code;" ] \
+    || fail "export address table is '$export_rows', expected '1 GetFactory code;2 GetObjectCount code;'"
 
 imports=$(printf '%s\n' "$dump" | awk '/DLL Name:/ {print tolower($3)}' | sort -u | tr '\n' ' ')
 [ "$imports" = "kernel32.dll msvcrt.dll " ] || fail "imports are '$imports', expected 'kernel32.dll msvcrt.dll '"

@@ -147,11 +147,14 @@ static void AskSystemMaker(INUVOEMInfoAll* info)
     HOST_COUNT(HostGetObjectCount(), 3);
     HostOperation("maker.QueryInterface(IID_IKroBase)", NULL, NULL, NULL);
     HOST_CODE(maker->lpVtbl->QueryInterface(maker, &IID_IKroBase, (void**)&base), KRO_OK);
-    HostCheck((void*)base == (void*)maker, "the same object");
-    HostOperation("maker.Release()", NULL, NULL, NULL);
-    HOST_COUNT(maker->lpVtbl->Release(maker), 1);
+    HostCheck((void*)base == (void*)info, "the OEM information object's IKroBase");
+    HostOperation("info.Release()", NULL, NULL, NULL);
+    HOST_COUNT(info->lpVtbl->Release(info), 2);
     HostOperation("maker.QueryInterface(IID_INUVOEMInfoAll)", NULL, NULL, NULL);
-    HOST_CODE(maker->lpVtbl->QueryInterface(maker, &IID_INUVOEMInfoAll, (void**)&base), KRO_E_NOINTERFACE);
+    HOST_CODE(maker->lpVtbl->QueryInterface(maker, &IID_INUVOEMInfoAll, (void**)&base), KRO_OK);
+    HostCheck((void*)base == (void*)info, "the OEM information object");
+    HostOperation("info.Release()", NULL, NULL, NULL);
+    HOST_COUNT(info->lpVtbl->Release(info), 2);
     for (j = 0; j < NUVOEM_VENDOR_CODE_CHARS; ++j)
     {
         code[j] = L'#';
@@ -174,6 +177,69 @@ static void AskSystemMaker(INUVOEMInfoAll* info)
     HostReportBuffer(name, NUVOEM_MIN_MANUFACTURER_CHARS);
     HostOperation("maker.Release()", NULL, NULL, NULL);
     HOST_COUNT(maker->lpVtbl->Release(maker), 0);
+}
+
+/* COM's identity rules for every pair of the OEM information object's and
+ * the system maker's interfaces; every reference taken is given back. */
+static void QueryPairs(INUVOEMInfoAll* info)
+{
+    const size_t count = sizeof kHostPairInterfaces / sizeof kHostPairInterfaces[0];
+    IKroBase* identity = (IKroBase*)info;
+    size_t i;
+    size_t j;
+    for (i = 0; i < count; ++i)
+    {
+        const HostIdentityCase* from = &kHostPairInterfaces[i];
+        IKroBase* first = NULL;
+        HostOperation("info.QueryInterface(", from->name, ")", NULL);
+        HOST_CODE(identity->lpVtbl->QueryInterface(identity, from->iid, (void**)&first), KRO_OK);
+        if (first == NULL)
+        {
+            continue;
+        }
+        for (j = 0; j < count; ++j)
+        {
+            const HostIdentityCase* to = &kHostPairInterfaces[j];
+            IKroBase* second = NULL;
+            IKroBase* base = NULL;
+            IKroBase* back = NULL;
+            HostOperation("  from ", from->name, " asked for ", to->name);
+            HOST_CODE(first->lpVtbl->QueryInterface(first, to->iid, (void**)&second), KRO_OK);
+            if (second == NULL)
+            {
+                continue;
+            }
+            if (to->iid != &IID_INUVOEMSystemMaker)
+            {
+                HostCheck(second == identity, "the OEM information object's one pointer");
+            }
+            else if (from->iid == &IID_INUVOEMSystemMaker)
+            {
+                HostCheck(second == first, "a system maker answers its own interface itself");
+            }
+            else
+            {
+                HostCheck(second != identity, "a system maker of its own");
+            }
+            HostOperation("    .QueryInterface(IID_IKroBase)", NULL, NULL, NULL);
+            HOST_CODE(second->lpVtbl->QueryInterface(second, &IID_IKroBase, (void**)&base), KRO_OK);
+            HostCheck(base == identity, "IKroBase is one pointer whichever interface it is asked from");
+            HostOperation("    .QueryInterface(", from->name, ") back", NULL);
+            HOST_CODE(second->lpVtbl->QueryInterface(second, from->iid, (void**)&back), KRO_OK);
+            if (back != NULL)
+            {
+                back->lpVtbl->Release(back);
+            }
+            if (base != NULL)
+            {
+                base->lpVtbl->Release(base);
+            }
+            second->lpVtbl->Release(second);
+        }
+        first->lpVtbl->Release(first);
+        HostOperation("GetObjectCount()", NULL, NULL, NULL);
+        HOST_COUNT(HostGetObjectCount(), 2);
+    }
 }
 
 /* Returns the number of objects it created. */
@@ -287,6 +353,7 @@ int HostMain(void)
               sizeof kHostObjectIdentities / sizeof kHostObjectIdentities[0], 1);
     AskTags(info);
     AskSystemMaker(info);
+    QueryPairs(info);
     HostOperation("info.Release()", NULL, NULL, NULL);
     HOST_COUNT(info->lpVtbl->Release(info), 0);
 

@@ -35,6 +35,15 @@ static const HostIdentityCase kHostObjectIdentities[] = {
     {"null", NULL, KRO_E_INVALIDARG},
 };
 
+/* The interfaces of the OEM information object and of the system maker it
+ * hands out: each answers every one of them, and IKroBase is one pointer
+ * whichever it is asked from. */
+static const HostIdentityCase kHostPairInterfaces[] = {
+    {"IID_IKroBase", &IID_IKroBase, KRO_OK},
+    {"IID_INUVOEMInfoAll", &IID_INUVOEMInfoAll, KRO_OK},
+    {"IID_INUVOEMSystemMaker", &IID_INUVOEMSystemMaker, KRO_OK},
+};
+
 /* What CreateInstance and CreateLinkedInstance are asked for. */
 static const HostIdentityCase kHostCreatedIdentities[] = {
     {"IID_INUVOEMInfoAll", &IID_INUVOEMInfoAll, KRO_OK},

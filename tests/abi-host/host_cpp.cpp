@@ -141,11 +141,14 @@ void AskSystemMaker(INUVOEMInfoAll* info)
     HOST_COUNT(HostGetObjectCount(), 3);
     HostOperation("maker.QueryInterface(IID_IKroBase)", nullptr, nullptr, nullptr);
     HOST_CODE(maker->QueryInterface(&IID_IKroBase, &out), KRO_OK);
-    HostCheck(out == static_cast<void*>(maker), "the same object");
-    HostOperation("maker.Release()", nullptr, nullptr, nullptr);
-    HOST_COUNT(maker->Release(), 1);
+    HostCheck(out == static_cast<void*>(info), "the OEM information object's IKroBase");
+    HostOperation("info.Release()", nullptr, nullptr, nullptr);
+    HOST_COUNT(info->Release(), 2);
     HostOperation("maker.QueryInterface(IID_INUVOEMInfoAll)", nullptr, nullptr, nullptr);
-    HOST_CODE(maker->QueryInterface(&IID_INUVOEMInfoAll, &out), KRO_E_NOINTERFACE);
+    HOST_CODE(maker->QueryInterface(&IID_INUVOEMInfoAll, &out), KRO_OK);
+    HostCheck(out == static_cast<void*>(info), "the OEM information object");
+    HostOperation("info.Release()", nullptr, nullptr, nullptr);
+    HOST_COUNT(info->Release(), 2);
     wchar_t code[NUVOEM_VENDOR_CODE_CHARS];
     wchar_t name[NUVOEM_MIN_MANUFACTURER_CHARS];
     for (wchar_t& character : code)
@@ -169,6 +172,66 @@ void AskSystemMaker(INUVOEMInfoAll* info)
     HostReportBuffer(name, NUVOEM_MIN_MANUFACTURER_CHARS);
     HostOperation("maker.Release()", nullptr, nullptr, nullptr);
     HOST_COUNT(maker->Release(), 0);
+}
+
+// COM's identity rules for every pair of the OEM information object's and
+// the system maker's interfaces; every reference taken is given back.
+void QueryPairs(INUVOEMInfoAll* info)
+{
+    IKroBase* const identity = info;
+    for (const HostIdentityCase& from : kHostPairInterfaces)
+    {
+        void* out = nullptr;
+        HostOperation("info.QueryInterface(", from.name, ")", nullptr);
+        HOST_CODE(identity->QueryInterface(from.iid, &out), KRO_OK);
+        IKroBase* const first = static_cast<IKroBase*>(out);
+        if (first == nullptr)
+        {
+            continue;
+        }
+        for (const HostIdentityCase& to : kHostPairInterfaces)
+        {
+            out = nullptr;
+            HostOperation("  from ", from.name, " asked for ", to.name);
+            HOST_CODE(first->QueryInterface(to.iid, &out), KRO_OK);
+            IKroBase* const second = static_cast<IKroBase*>(out);
+            if (second == nullptr)
+            {
+                continue;
+            }
+            if (to.iid != &IID_INUVOEMSystemMaker)
+            {
+                HostCheck(second == identity, "the OEM information object's one pointer");
+            }
+            else if (from.iid == &IID_INUVOEMSystemMaker)
+            {
+                HostCheck(second == first, "a system maker answers its own interface itself");
+            }
+            else
+            {
+                HostCheck(second != identity, "a system maker of its own");
+            }
+            void* base = nullptr;
+            void* back = nullptr;
+            HostOperation("    .QueryInterface(IID_IKroBase)", nullptr, nullptr, nullptr);
+            HOST_CODE(second->QueryInterface(&IID_IKroBase, &base), KRO_OK);
+            HostCheck(base == identity, "IKroBase is one pointer whichever interface it is asked from");
+            HostOperation("    .QueryInterface(", from.name, ") back", nullptr);
+            HOST_CODE(second->QueryInterface(from.iid, &back), KRO_OK);
+            if (back != nullptr)
+            {
+                static_cast<IKroBase*>(back)->Release();
+            }
+            if (base != nullptr)
+            {
+                static_cast<IKroBase*>(base)->Release();
+            }
+            second->Release();
+        }
+        first->Release();
+        HostOperation("GetObjectCount()", nullptr, nullptr, nullptr);
+        HOST_COUNT(HostGetObjectCount(), 2);
+    }
 }
 
 // Returns the number of objects it created.
@@ -277,6 +340,7 @@ extern "C" int HostMain(void)
     QueryEach(info, "info", kHostObjectIdentities, 1);
     AskTags(info);
     AskSystemMaker(info);
+    QueryPairs(info);
     HostOperation("info.Release()", nullptr, nullptr, nullptr);
     HOST_COUNT(info->Release(), 0);
 

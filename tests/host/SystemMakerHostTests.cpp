@@ -55,59 +55,115 @@ TEST_F(HostSystemMaker, QueryInterfaceHandsOutANewCountedObject)
     EXPECT_EQ(0, second->Release());
 }
 
-TEST_F(HostSystemMaker, TheObjectAnswersItsOwnIdentitiesOnly)
+struct Interface
+{
+    const char* name;
+    const GUID* iid;
+};
+const Interface kInterfaces[] = {
+    {"IKroBase", &IID_IKroBase},
+    {"INUVOEMInfoAll", &IID_INUVOEMInfoAll},
+    {"INUVOEMSystemMaker", &IID_INUVOEMSystemMaker},
+};
+const Interface kRefused[] = {
+    {"IKroFactory", &IID_IKroFactory},
+    {"IKroFactory2", &IID_IKroFactory2},
+};
+
+// The interface `to` of `object`, with a reference, or null after a failure.
+IKroBase* Query(IKroBase* object, const Interface& to)
+{
+    void* out = kUntouched;
+    const KRORESULT result = object->QueryInterface(to.iid, &out);
+    EXPECT_EQ(KRO_OK, result) << "asked for " << to.name;
+    return KRO_SUCCEEDED(result) ? static_cast<IKroBase*>(out) : nullptr;
+}
+
+// COM's identity rules over the OEM information object and its system
+// maker: each interface answers every one of the pair (reflexive,
+// symmetric, transitive), IKroBase and INUVOEMInfoAll are the OEM
+// information object's one pointer from either, and INUVOEMSystemMaker
+// asked of a system maker is that system maker.
+TEST_F(HostSystemMaker, IdentityRulesHoldForEveryPair)
+{
+    INUVOEMInfoAll* info = library.CreateInfoAll();
+    ASSERT_NE(nullptr, info);
+    IKroBase* const identity = info;
+    for (const Interface& from : kInterfaces)
+    {
+        IKroBase* const first = Query(identity, from);
+        ASSERT_NE(nullptr, first) << from.name;
+        for (const Interface& to : kInterfaces)
+        {
+            SCOPED_TRACE(::testing::Message() << from.name << " -> " << to.name);
+            IKroBase* const second = Query(first, to);
+            ASSERT_NE(nullptr, second);
+            if (to.iid == &IID_INUVOEMSystemMaker)
+            {
+                EXPECT_NE(static_cast<void*>(identity), second);
+                if (from.iid == &IID_INUVOEMSystemMaker)
+                {
+                    EXPECT_EQ(first, second) << "a system maker answers its own interface itself";
+                }
+            }
+            else
+            {
+                EXPECT_EQ(identity, second) << "the OEM information object's one pointer";
+            }
+            for (const Interface& third : kInterfaces)
+            {
+                SCOPED_TRACE(third.name);
+                IKroBase* const last = Query(second, third);
+                ASSERT_NE(nullptr, last);
+                IKroBase* const base = Query(last, kInterfaces[0]);
+                EXPECT_EQ(identity, base) << "IKroBase is one pointer whichever interface it is asked from";
+                if (base != nullptr)
+                {
+                    base->Release();
+                }
+                last->Release();
+            }
+            second->Release();
+        }
+        for (const Interface& refused : kRefused)
+        {
+            void* out = kUntouched;
+            EXPECT_EQ(KRO_E_NOINTERFACE, first->QueryInterface(refused.iid, &out)) << from.name << ", " << refused.name;
+            EXPECT_EQ(nullptr, out);
+        }
+        void* out = kUntouched;
+        EXPECT_EQ(KRO_E_INVALIDARG, first->QueryInterface(&IID_IKroBase, nullptr)) << from.name;
+        EXPECT_EQ(KRO_E_INVALIDARG, first->QueryInterface(nullptr, &out)) << from.name;
+        EXPECT_EQ(nullptr, out);
+        first->Release();
+        EXPECT_EQ(1, library.GetObjectCount()) << "every system maker released, " << from.name;
+    }
+    EXPECT_EQ(0, info->Release());
+}
+
+// While a system maker lives it counts as an object of its own, and the
+// OEM information object's count holds its reference: the information
+// object's Release then returns 1, and the object lives on until the
+// system maker's final Release.
+TEST_F(HostSystemMaker, WhatCountsAndReleasesReturnWhileASystemMakerLives)
 {
     INUVOEMInfoAll* info = library.CreateInfoAll();
     ASSERT_NE(nullptr, info);
     INUVOEMSystemMaker* maker = QuerySystemMaker(info);
     ASSERT_NE(nullptr, maker);
-    struct Case
-    {
-        const char* name;
-        const GUID* iid;
-        bool nullOut;
-        KRORESULT expected;
-    };
-    const Case cases[] = {
-        {"IKroBase", &IID_IKroBase, false, KRO_OK},
-        {"INUVOEMSystemMaker", &IID_INUVOEMSystemMaker, false, KRO_OK},
-        {"INUVOEMInfoAll", &IID_INUVOEMInfoAll, false, KRO_E_NOINTERFACE},
-        {"IKroFactory", &IID_IKroFactory, false, KRO_E_NOINTERFACE},
-        {"IKroFactory2", &IID_IKroFactory2, false, KRO_E_NOINTERFACE},
-        {"null out", &IID_IKroBase, true, KRO_E_INVALIDARG},
-        {"null iid", nullptr, false, KRO_E_INVALIDARG},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        void* out = kUntouched;
-        EXPECT_EQ(c.expected, maker->QueryInterface(c.iid, c.nullOut ? nullptr : &out));
-        if (c.nullOut)
-        {
-            EXPECT_EQ(kUntouched, out);
-        }
-        else if (KRO_SUCCEEDED(c.expected))
-        {
-            EXPECT_EQ(static_cast<void*>(maker), out) << "the same object, not a new one";
-            EXPECT_EQ(2, library.GetObjectCount());
-            static_cast<IKroBase*>(out)->Release();
-        }
-        else
-        {
-            EXPECT_EQ(nullptr, out);
-        }
-    }
-    // The OEM information object's other answers are as they were.
-    void* out = kUntouched;
-    EXPECT_EQ(KRO_E_INVALIDARG, info->QueryInterface(&IID_INUVOEMSystemMaker, nullptr));
-    EXPECT_EQ(KRO_E_INVALIDARG, info->QueryInterface(nullptr, &out));
-    EXPECT_EQ(nullptr, out);
-    EXPECT_EQ(KRO_OK, info->QueryInterface(&IID_INUVOEMInfoAll, &out));
-    EXPECT_EQ(static_cast<void*>(info), out);
     EXPECT_EQ(2, library.GetObjectCount());
-    info->Release();
-    EXPECT_EQ(1, info->Release());
-    EXPECT_EQ(0, maker->Release());
+    void* out = kUntouched;
+    ASSERT_EQ(KRO_OK, maker->QueryInterface(&IID_INUVOEMInfoAll, &out));
+    EXPECT_EQ(static_cast<void*>(info), out);
+    EXPECT_EQ(2, info->Release()) << "the query's reference";
+    EXPECT_EQ(1, info->Release()) << "the system maker's reference remains";
+    EXPECT_EQ(2, library.GetObjectCount());
+    EXPECT_EQ(2, maker->AddRef()) << "the system maker's count is its own";
+    EXPECT_EQ(1, maker->Release());
+    ASSERT_EQ(KRO_OK, maker->QueryInterface(&IID_INUVOEMSystemMaker, &out));
+    EXPECT_EQ(static_cast<void*>(maker), out);
+    EXPECT_EQ(1, maker->Release());
+    EXPECT_EQ(0, maker->Release()) << "its final Release also releases the OEM information object";
 }
 
 TEST_F(HostSystemMaker, AFactoryCreatesItThroughTheOemInformationObject)

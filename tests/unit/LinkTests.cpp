@@ -104,4 +104,33 @@ TEST(Link, RefusedConstructionDestroysTheObjectAndLeavesTheLink)
     EXPECT_EQ(before + 1, Kro::ModuleObjectCount()) << "only the factory is left";
     EXPECT_EQ(0, link.TotalCalls());
 }
+
+// An OEM information object whose OnConstruct refuses after its
+// QueryInterface has handed out a system maker, which holds a reference on it.
+class CRefusingInfoAll : public CNUVOEMInfoAll
+{
+public:
+    static LONG volatile s_destroyed;
+    ~CRefusingInfoAll() override { InterlockedIncrement(&s_destroyed); }
+    KRORESULT OnConstruct() override { return static_cast<KRORESULT>(0x80010777); }
+};
+LONG volatile CRefusingInfoAll::s_destroyed = 0;
+
+TEST(Link, RefusedConstructionReleasesWhatTheQueryHandedOut)
+{
+    const LONG before = Kro::ModuleObjectCount();
+    CKroFactoryImpl<CRefusingInfoAll> factory;
+    for (const GUID* iid : {&IID_INUVOEMSystemMaker, &IID_INUVOEMInfoAll})
+    {
+        SCOPED_TRACE(iid == &IID_INUVOEMSystemMaker ? "INUVOEMSystemMaker" : "INUVOEMInfoAll");
+        const LONG destroyed = CRefusingInfoAll::s_destroyed;
+        CRecordingLink link;
+        void* out = reinterpret_cast<void*>(1);
+        EXPECT_EQ(static_cast<KRORESULT>(0x80010777), factory.CreateLinkedInstance(iid, &out, &link));
+        EXPECT_EQ(nullptr, out);
+        EXPECT_EQ(before + 1, Kro::ModuleObjectCount()) << "only the factory is left: no system maker either";
+        EXPECT_EQ(destroyed + 1, CRefusingInfoAll::s_destroyed) << "destroyed once";
+        EXPECT_EQ(0, link.TotalCalls());
+    }
+}
 } // namespace
