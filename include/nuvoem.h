@@ -6,7 +6,8 @@
  * CLSID_NUVOEMInfoAll, creates the OEM information object through the
  * factory and calls GetOEMVendorTag with a three-digit vendor code. To learn
  * which maker built the computer, it asks the same object for
- * INUVOEMSystemMaker and calls GetSystemMaker.
+ * INUVOEMSystemMaker and calls GetSystemMaker. To learn why a PC has no tag,
+ * it asks for INUVOEMExplain and calls ExplainVendorTag.
  *
  * This header is the only declaration of the interface; the library itself
  * is built from it. It compiles as C++ (abstract classes) and as C (structs
@@ -71,6 +72,35 @@ typedef LONG KRORESULT;
 #define NUVOEM_E_NO_MAKER      ((HRESULT)0x80040201L)
 #define NUVOEM_E_BAD_SMBIOS    ((HRESULT)0x8007000DL)
 
+/* An explanation of one vendor code (INUVOEMExplain): what GetOEMVendorTag
+ * returns, and every step the maker's reader took, in order. A fixed record
+ * the caller owns: no allocation crosses the interface. Every string is
+ * NUL-terminated and cut to its array.
+ *   source: what was tried: a library's name or path, a file's full path,
+ *     "path [section] key" for a profile value, a WMI namespace, class or
+ *     "class.property";
+ *   result: what it answered;
+ *   detail: why, in plain words.
+ * The readers take fewer steps than NUVOEM_EXPLAIN_MAX_STEPS; should one
+ * take more, the last record says so and the rest are left out. */
+#define NUVOEM_EXPLAIN_MAX_STEPS    32u
+#define NUVOEM_EXPLAIN_SOURCE_CHARS 300u
+#define NUVOEM_EXPLAIN_DETAIL_CHARS 100u
+
+typedef struct NUVOEM_EXPLAIN_STEP
+{
+    HRESULT result;
+    wchar_t source[NUVOEM_EXPLAIN_SOURCE_CHARS];
+    wchar_t detail[NUVOEM_EXPLAIN_DETAIL_CHARS];
+} NUVOEM_EXPLAIN_STEP;
+
+typedef struct NUVOEM_EXPLANATION
+{
+    HRESULT result;     /* what GetOEMVendorTag returns for the same arguments */
+    uint32_t stepCount; /* records used in steps, at most NUVOEM_EXPLAIN_MAX_STEPS */
+    NUVOEM_EXPLAIN_STEP steps[NUVOEM_EXPLAIN_MAX_STEPS];
+} NUVOEM_EXPLANATION;
+
 /* Identities, 16 bytes in the Windows GUID layout. They are defined here
  * (static, one copy per translation unit) because the DLL exports nothing
  * but its two functions. */
@@ -85,6 +115,9 @@ static const GUID IID_INUVOEMInfoAll =
 /* Reached by QueryInterface from the OEM information object. */
 static const GUID IID_INUVOEMSystemMaker =
     { 0xAF2A04FA, 0x4066, 0x4327, { 0xAB, 0x28, 0x54, 0x31, 0xD1, 0xA9, 0x8B, 0x2D } };
+/* Reached by QueryInterface from the OEM information object. */
+static const GUID IID_INUVOEMExplain =
+    { 0x8EFADE3E, 0x4E3C, 0x4DEC, { 0x87, 0x3F, 0xA9, 0xF3, 0x06, 0x8E, 0x79, 0x4B } };
 /* The one class GetFactory serves; the same 16 bytes as IID_INUVOEMInfoAll. */
 static const GUID CLSID_NUVOEMInfoAll =
     { 0x9EB30E4F, 0x4B7B, 0x4A0E, { 0xA3, 0x5F, 0x8F, 0x2B, 0xE8, 0x67, 0x6A, 0xA0 } };
@@ -160,6 +193,27 @@ struct INUVOEMSystemMaker : public IKroBase
                                                      uint32_t manufacturerChars) = 0;
 };
 
+/* QueryInterface on the OEM information object for IID_INUVOEMExplain hands
+ * out a tear-off of that object, with the same identity rules as
+ * INUVOEMSystemMaker. */
+struct INUVOEMExplain : public IKroBase
+{
+    /* Does what GetOEMVendorTag(vendorCode, buffer, bufferChars) does, with
+     * the same buffer rules and the same writes to buffer, and records what
+     * happened in *explanation: its result, and the steps the maker's reader
+     * took. A null explanation gives E_POINTER; explanationBytes below
+     * sizeof(NUVOEM_EXPLANATION) gives
+     * HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER); E_OUTOFMEMORY when the
+     * library has no memory for its working copy. Each of these reads no
+     * source and writes neither buffer nor explanation. Otherwise S_OK,
+     * whatever the tag's own result (explanation->result), and the whole
+     * record is written at the end, in one piece. */
+    virtual HRESULT STDMETHODCALLTYPE ExplainVendorTag(const wchar_t* vendorCode, wchar_t* buffer,
+                                                       uint32_t bufferChars,
+                                                       NUVOEM_EXPLANATION* explanation,
+                                                       uint32_t explanationBytes) = 0;
+};
+
 extern "C" {
 
 #else /* C binding: each interface is a struct pointing to its table. */
@@ -170,6 +224,7 @@ typedef struct IKroFactory2 IKroFactory2;
 typedef struct IKroLink IKroLink;
 typedef struct INUVOEMInfoAll INUVOEMInfoAll;
 typedef struct INUVOEMSystemMaker INUVOEMSystemMaker;
+typedef struct INUVOEMExplain INUVOEMExplain;
 
 typedef struct IKroBaseVtbl
 {
@@ -235,6 +290,18 @@ typedef struct INUVOEMSystemMakerVtbl
                                                 uint32_t manufacturerChars);
 } INUVOEMSystemMakerVtbl;
 struct INUVOEMSystemMaker { const INUVOEMSystemMakerVtbl* lpVtbl; };
+
+typedef struct INUVOEMExplainVtbl
+{
+    KRORESULT (STDMETHODCALLTYPE *QueryInterface)(INUVOEMExplain* self, const GUID* iid, void** out);
+    LONG (STDMETHODCALLTYPE *AddRef)(INUVOEMExplain* self);
+    LONG (STDMETHODCALLTYPE *Release)(INUVOEMExplain* self);
+    HRESULT (STDMETHODCALLTYPE *ExplainVendorTag)(INUVOEMExplain* self, const wchar_t* vendorCode,
+                                                  wchar_t* buffer, uint32_t bufferChars,
+                                                  NUVOEM_EXPLANATION* explanation,
+                                                  uint32_t explanationBytes);
+} INUVOEMExplainVtbl;
+struct INUVOEMExplain { const INUVOEMExplainVtbl* lpVtbl; };
 
 #endif /* C binding */
 

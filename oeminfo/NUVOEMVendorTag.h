@@ -2,17 +2,24 @@
 // the buffer convention they share.
 #pragma once
 
+#include "NUVOEMTagSteps.h"
 #include "nuvoem.h"
 
 #include <cstdint>
 
-// Stateless: a reader is nothing but its table. GetTag writes the maker's
-// tag into buffer (bufferChars UTF-16 characters, terminator included).
+// Stateless: a reader holds nothing of the maker's source between calls,
+// only where to tell its steps, which is nowhere unless a host asked why.
+// GetTag writes the maker's tag into buffer (bufferChars UTF-16 characters,
+// terminator included).
 class CNUVOEMVendorTag
 {
 public:
+    explicit CNUVOEMVendorTag(CNUVOEMTagSteps steps = CNUVOEMTagSteps()) noexcept : m_steps(steps) {}
     virtual ~CNUVOEMVendorTag() = default;
     virtual HRESULT GetTag(wchar_t* buffer, uint32_t bufferChars) = 0;
+
+protected:
+    const CNUVOEMTagSteps m_steps;
 };
 
 // The smallest capacity accepted, terminator included.

@@ -140,7 +140,7 @@ HRESULT CDELLNUVOEMTag::QueryWmiProperty(const CComLibraries& com, const wchar_t
     return S_OK;
 }
 
-HRESULT CreateDELLNUVOEMTag(CNUVOEMVendorTag** reader)
+HRESULT CreateDELLNUVOEMTag(CNUVOEMVendorTag** reader, CNUVOEMTagSteps steps)
 {
-    return CreateNUVOEMVendorTag<CDELLNUVOEMTag>(reader);
+    return CreateNUVOEMVendorTag<CDELLNUVOEMTag>(reader, steps);
 }

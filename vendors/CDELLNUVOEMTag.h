@@ -10,6 +10,8 @@ class CComLibraries;
 class CDELLNUVOEMTag : public CNUVOEMVendorTag
 {
 public:
+    using CNUVOEMVendorTag::CNUVOEMVendorTag;
+
     // Initialises COM on the calling thread for the length of the call (or
     // works in the multithreaded apartment the thread already belongs to).
     // No value in WMI gives S_OK and an empty tag.

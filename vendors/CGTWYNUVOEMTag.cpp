@@ -32,6 +32,7 @@ HRESULT CGTWYNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         }
 
         CTagString tag;
+        uint32_t position = 0;
         for (const wchar_t* key : kKeys)
         {
             // A missing file, section or key leaves the empty default. The
@@ -39,6 +40,7 @@ HRESULT CGTWYNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
             // kValueChars - 1 and NUL-terminated either way.
             wchar_t value[kValueChars] = {};
             GetPrivateProfileStringW(kSection, key, L"", value, kValueChars, kPartnerIniPath);
+            ReportKey(key, value, ++position);
             if (value[0] == L'\0')
             {
                 break;
@@ -56,7 +58,29 @@ HRESULT CGTWYNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
     });
 }
 
-HRESULT CreateGTWYNUVOEMTag(CNUVOEMVendorTag** reader)
+void CGTWYNUVOEMTag::ReportKey(const wchar_t* key, const wchar_t* value, uint32_t position) const noexcept
 {
-    return CreateNUVOEMVendorTag<CGTWYNUVOEMTag>(reader);
+    m_steps.Report(S_OK, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        source.Append(kPartnerIniPath).Append(L" [").Append(kSection).Append(L"] ").Append(key);
+        const bool last = position == sizeof kKeys / sizeof kKeys[0];
+        if (value[0] != L'\0')
+        {
+            detail.Append(L"set: \"").Append(value).Append(last ? L"\"; the tag is all seven values" : L"\"");
+        }
+        else if (position > 1)
+        {
+            detail.Append(L"not set: the tag is the ").AppendDecimal(position - 1).Append(L" value(s) before");
+        }
+        else
+        {
+            detail.Append(GetFileAttributesW(kPartnerIniPath) == INVALID_FILE_ATTRIBUTES
+                              ? L"not set: the file is missing; no tag"
+                              : L"not set: no tag");
+        }
+    });
+}
+
+HRESULT CreateGTWYNUVOEMTag(CNUVOEMVendorTag** reader, CNUVOEMTagSteps steps)
+{
+    return CreateNUVOEMVendorTag<CGTWYNUVOEMTag>(reader, steps);
 }

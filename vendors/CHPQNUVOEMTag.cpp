@@ -274,7 +274,7 @@ HRESULT CHPQNUVOEMTag::GetBrandFileTag(wchar_t* buffer, uint32_t bufferChars)
     });
 }
 
-HRESULT CreateHPQNUVOEMTag(CNUVOEMVendorTag** reader)
+HRESULT CreateHPQNUVOEMTag(CNUVOEMVendorTag** reader, CNUVOEMTagSteps steps)
 {
-    return CreateNUVOEMVendorTag<CHPQNUVOEMTag>(reader);
+    return CreateNUVOEMVendorTag<CHPQNUVOEMTag>(reader, steps);
 }

@@ -11,6 +11,8 @@
 class CHPQNUVOEMTag : public CNUVOEMVendorTag
 {
 public:
+    using CNUVOEMVendorTag::CNUVOEMVendorTag;
+
     HRESULT GetTag(wchar_t* buffer, uint32_t bufferChars) override;
 
     HRESULT GetBrandLibraryTag(wchar_t* buffer, uint32_t bufferChars);

@@ -133,7 +133,7 @@ HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
     });
 }
 
-HRESULT CreateINTELNUVOEMTag(CNUVOEMVendorTag** reader)
+HRESULT CreateINTELNUVOEMTag(CNUVOEMVendorTag** reader, CNUVOEMTagSteps steps)
 {
-    return CreateNUVOEMVendorTag<CINTELNUVOEMTag>(reader);
+    return CreateNUVOEMVendorTag<CINTELNUVOEMTag>(reader, steps);
 }

@@ -9,5 +9,7 @@
 class CINTELNUVOEMTag : public CNUVOEMVendorTag
 {
 public:
+    using CNUVOEMVendorTag::CNUVOEMVendorTag;
+
     HRESULT GetTag(wchar_t* buffer, uint32_t bufferChars) override;
 };
