@@ -2,35 +2,53 @@
 
 #include <cwchar>
 
-CSystemLibrary::CSystemLibrary(const wchar_t* name) noexcept : m_module(Load(name, m_loadResult)) {}
-
-HINSTANCE CSystemLibrary::Load(const wchar_t* name, HRESULT& result) noexcept
+namespace
 {
-    // Most hosts hold these libraries already: then a reference on the
+// The system folder's copy of name, by its full path. A path that does not
+// fit gives null and leaves error as it was.
+HINSTANCE LoadFromSystemFolderPath(const wchar_t* name, DWORD& error) noexcept
+{
+    wchar_t path[MAX_PATH];
+    const UINT folderChars = GetSystemDirectoryW(path, MAX_PATH);
+    if (folderChars == 0 || folderChars + 1 + std::wcslen(name) >= MAX_PATH)
+    {
+        return nullptr;
+    }
+    path[folderChars] = L'\\';
+    std::wcscpy(path + folderChars + 1, name);
+    HINSTANCE module = LoadLibraryW(path);
+    error = module == nullptr ? GetLastError() : ERROR_SUCCESS;
+    return module;
+}
+} // namespace
+
+CLoadedLibrary CSystemLibrary::Load(const wchar_t* file, DWORD searchFlags) noexcept
+{
+    // Most hosts hold the system libraries already: then a reference on the
     // loaded module is all it takes, without a search.
     HMODULE loaded = nullptr;
-    if (GetModuleHandleExW(0, name, &loaded))
+    if (searchFlags == kSystemFolder && GetModuleHandleExW(0, file, &loaded))
     {
-        result = S_OK;
-        return loaded;
+        return {loaded, S_OK};
     }
-    // From the system folder only, never from the host's folders or PATH.
-    HINSTANCE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HINSTANCE module = LoadLibraryExW(file, nullptr, searchFlags);
     DWORD error = module == nullptr ? GetLastError() : ERROR_SUCCESS;
-    // A system without the update that brought the search flags rejects
-    // them: there the full path in the system folder says the same.
     if (module == nullptr && error == ERROR_INVALID_PARAMETER)
     {
-        wchar_t path[MAX_PATH];
-        const UINT folderChars = GetSystemDirectoryW(path, MAX_PATH);
-        if (folderChars != 0 && folderChars + 1 + std::wcslen(name) < MAX_PATH)
+        if (searchFlags == kSystemFolder)
         {
-            path[folderChars] = L'\\';
-            std::wcscpy(path + folderChars + 1, name);
-            module = LoadLibraryW(path);
+            // Never the host's folders or PATH for a system library.
+            module = LoadFromSystemFolderPath(file, error);
+        }
+        else
+        {
+            module = LoadLibraryW(file);
             error = module == nullptr ? GetLastError() : ERROR_SUCCESS;
         }
     }
-    result = module != nullptr ? S_OK : (error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL);
-    return module;
+    if (module != nullptr)
+    {
+        return {module, S_OK};
+    }
+    return {nullptr, error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL};
 }

@@ -3,6 +3,7 @@
 #include "HResultError.h"
 #include "NUVOEMVendorTable.h"
 #include "SmartHandle.h"
+#include "SystemLibrary.h"
 #include "TagCopy.h"
 
 #include <algorithm>
@@ -12,8 +13,8 @@
 namespace
 {
 // The makers' exports use the C calling convention.
-using HpqGetBrandFunction = int(__cdecl*)(int* brandCode);
-using GetVendorTagFunction = unsigned char(__cdecl*)(char* buffer, int size);
+using HpqGetBrandFunction = int __cdecl(int* brandCode);
+using GetVendorTagFunction = unsigned char __cdecl(char* buffer, int size);
 
 const wchar_t kBrandLibraryName[] = L"hpqnt.dll";
 // Tried only when the plain name finds nothing. Whoever can write this
@@ -69,28 +70,11 @@ constexpr size_t kBrandFileFields = 8;
 constexpr size_t kBrandFileFieldDigits = 4;
 constexpr size_t kBrandFileTagChars = kBrandFileFields * kBrandFileFieldDigits + 1;
 
-HINSTANCE LoadMakerLibrary(const wchar_t* file, DWORD searchFlags) noexcept
-{
-    HINSTANCE module = LoadLibraryExW(file, nullptr, searchFlags);
-    // A system without the update that brought the search flags rejects
-    // them; only there does the standard search remain.
-    if (module == nullptr && GetLastError() == ERROR_INVALID_PARAMETER)
-    {
-        module = LoadLibraryW(file);
-    }
-    return module;
-}
-
-// A library that could not be loaded, and one that lacks the export, end
-// a source with these results.
+// Each source ends with these results, not with the loader's error or
+// ERROR_PROC_NOT_FOUND: a host tells "no library" from "no export" by them,
+// whatever the loader's reason was.
 constexpr HRESULT kNoLibrary = HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
 constexpr HRESULT kNoExport = HRESULT_FROM_WIN32(ERROR_CALL_NOT_IMPLEMENTED);
-
-template <class TFunction>
-TFunction FindExport(const Velloc::CSmartModuleHandle& library, const char* name) noexcept
-{
-    return reinterpret_cast<TFunction>(reinterpret_cast<void*>(GetProcAddress(library.Get(), name)));
-}
 
 const wchar_t* BrandName(int brandCode) noexcept
 {
@@ -180,18 +164,18 @@ HRESULT CHPQNUVOEMTag::GetBrandLibraryTag(wchar_t* buffer, uint32_t bufferChars)
         }
         // The fixed path only when the name finds nothing: a library found
         // by name that lacks the export ends this source.
-        HINSTANCE module = LoadMakerLibrary(kBrandLibraryName, kByNameSearch);
-        if (module == nullptr)
+        CLoadedLibrary loaded = CSystemLibrary::Load(kBrandLibraryName, kByNameSearch);
+        if (loaded.module == nullptr)
         {
-            module = LoadMakerLibrary(kBrandLibraryPath, kByPathSearch);
+            loaded = CSystemLibrary::Load(kBrandLibraryPath, kByPathSearch);
         }
-        const Velloc::CSmartModuleHandle library(module);
+        const Velloc::CSmartModuleHandle library(loaded.module);
         if (library.IsNull())
         {
             return kNoLibrary;
         }
-        const auto hpqGetBrand = FindExport<HpqGetBrandFunction>(library, kHpqGetBrandName);
-        if (hpqGetBrand == nullptr)
+        HpqGetBrandFunction* hpqGetBrand = nullptr;
+        if (FAILED(CSystemLibrary::Find(library.Get(), kHpqGetBrandName, hpqGetBrand)))
         {
             return kNoExport;
         }
@@ -214,13 +198,13 @@ HRESULT CHPQNUVOEMTag::GetOEMInfoLibraryTag(wchar_t* buffer, uint32_t bufferChar
         {
             return checked;
         }
-        const Velloc::CSmartModuleHandle library(LoadMakerLibrary(kOEMInfoLibraryName, kByNameSearch));
+        const Velloc::CSmartModuleHandle library(CSystemLibrary::Load(kOEMInfoLibraryName, kByNameSearch).module);
         if (library.IsNull())
         {
             return kNoLibrary;
         }
-        const auto getVendorTag = FindExport<GetVendorTagFunction>(library, kGetVendorTagName);
-        if (getVendorTag == nullptr)
+        GetVendorTagFunction* getVendorTag = nullptr;
+        if (FAILED(CSystemLibrary::Find(library.Get(), kGetVendorTagName, getVendorTag)))
         {
             return kNoExport;
         }

@@ -2,6 +2,7 @@
 // copies, and the guarded buffer, whose fault must fail a child case.
 #include "HResultError.h"
 #include "NUVOEMVendorTag.h"
+#include "SystemLibrary.h"
 #include "TagCopy.h"
 #include "support/ChildProcess.h"
 #include "support/GuardedBuffer.h"
@@ -68,6 +69,38 @@ NUVOEM_CHILD_CASE(WritesPastTheGuard)
     CGuardedBuffer buffer(34);
     CopyTagPadded(L"x", buffer.Data(), 35);  // one character too many
     return 0;
+}
+
+// The load's result and its module come back together: a failed load keeps
+// the loader's error, and the library's lookups then find nothing.
+TEST(Support, SystemLibraryKeepsWhatTheLoadGave)
+{
+    struct Case
+    {
+        const char* name;
+        const wchar_t* library;
+        HRESULT loadResult;
+        HRESULT findResult;
+    };
+    const Case cases[] = {
+        {"held by every process", L"kernel32.dll", S_OK, S_OK},
+        {"loaded for the call", L"version.dll", S_OK, HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)},
+        {"not in the system folder", L"nuvoem-no-such-library.dll", HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND),
+         HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const CSystemLibrary library(c.library);
+        EXPECT_EQ(c.loadResult, library.LoadResult());
+        using GetTickCountFunction = decltype(::GetTickCount);
+        GetTickCountFunction* function = reinterpret_cast<GetTickCountFunction*>(1);
+        EXPECT_EQ(c.findResult, library.Find("GetTickCount", function));
+        EXPECT_EQ(SUCCEEDED(c.findResult), function != nullptr);
+    }
+    const CLoadedLibrary missing = CSystemLibrary::Load(L"nuvoem-no-such-library.dll", CSystemLibrary::kSystemFolder);
+    EXPECT_EQ(nullptr, missing.module);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), missing.result);
 }
 
 TEST(Support, GuardedBufferFaultFailsTheChildNotTheRun)
