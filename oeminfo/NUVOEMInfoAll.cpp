@@ -1,5 +1,6 @@
 #include "NUVOEMInfoAll.h"
 
+#include "NUVOEMExplain.h"
 #include "NUVOEMSystemMaker.h"
 #include "NUVOEMVendorTable.h"
 #include "KroFactoryImpl.h"
@@ -11,10 +12,17 @@ bool CNUVOEMInfoAll::AcceptsInterface(const GUID& iid) noexcept
 
 KRORESULT STDMETHODCALLTYPE CNUVOEMInfoAll::QueryInterface(const GUID* iid, void** out)
 {
-    if (out != nullptr && iid != nullptr && Kro::IsEqualId(*iid, IID_INUVOEMSystemMaker))
+    if (out != nullptr && iid != nullptr)
     {
         INUVOEMInfoAll* const self = this;
-        return CNUVOEMSystemMaker::Create(self, out);
+        if (Kro::IsEqualId(*iid, IID_INUVOEMSystemMaker))
+        {
+            return CNUVOEMSystemMaker::Create(self, out);
+        }
+        if (Kro::IsEqualId(*iid, IID_INUVOEMExplain))
+        {
+            return CNUVOEMExplain::Create(self, out);
+        }
     }
     return CKroObjectImpl::QueryInterface(iid, out);
 }

@@ -8,7 +8,7 @@ class CNUVOEMInfoAll : public CKroObjectImpl<CNUVOEMInfoAll, INUVOEMInfoAll>
 public:
     static bool AcceptsInterface(const GUID& iid) noexcept;
 
-    // IID_INUVOEMSystemMaker hands out a new system maker object; every
+    // IID_INUVOEMSystemMaker and IID_INUVOEMExplain hand out a new tear-off; every
     // other identity is answered as AcceptsInterface says.
     KRORESULT STDMETHODCALLTYPE QueryInterface(const GUID* iid, void** out) override;
 

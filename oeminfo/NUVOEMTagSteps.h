@@ -28,6 +28,17 @@ public:
         return *this;
     }
 
+    // An export name, or other text of the ASCII range.
+    CNUVOEMStepText& AppendAscii(const char* text) noexcept
+    {
+        for (; text != nullptr && *text != '\0' && m_length + 1 < TChars; ++text)
+        {
+            m_text[m_length++] = static_cast<wchar_t>(static_cast<unsigned char>(*text));
+        }
+        m_text[m_length] = L'\0';
+        return *this;
+    }
+
     CNUVOEMStepText& AppendDecimal(uint32_t value) noexcept
     {
         wchar_t digits[11];
@@ -44,6 +55,16 @@ public:
         }
         text[count] = L'\0';
         return Append(text);
+    }
+
+    CNUVOEMStepText& AppendSigned(int32_t value) noexcept
+    {
+        if (value < 0)
+        {
+            Append(L"-");
+            return AppendDecimal(0u - static_cast<uint32_t>(value));
+        }
+        return AppendDecimal(static_cast<uint32_t>(value));
     }
 
     // 0x and at least `digits` upper-case hexadecimal digits.

@@ -7,6 +7,9 @@
 
 namespace
 {
+const wchar_t kBufferSource[] = L"the caller's buffer";
+const wchar_t kVendorTableSource[] = L"the vendor table";
+
 const CNUVOEMVendorRow* FindVendorRow(const CNUVOEMVendorRow* table, const wchar_t* vendorCode)
 {
     if (vendorCode == nullptr)
@@ -37,12 +40,24 @@ private:
 } // namespace
 
 HRESULT DispatchVendorTag(const CNUVOEMVendorRow* table, const wchar_t* vendorCode,
-                          wchar_t* buffer, uint32_t bufferChars) noexcept
+                          wchar_t* buffer, uint32_t bufferChars, CNUVOEMTagSteps steps) noexcept
 {
     return GuardHResult([&]() -> HRESULT {
         const HRESULT checked = CheckTagBuffer(buffer, bufferChars);
         if (FAILED(checked))
         {
+            steps.Report(checked, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+                source.Append(kBufferSource);
+                if (buffer == nullptr)
+                {
+                    detail.Append(L"null");
+                }
+                else
+                {
+                    detail.Append(L"holds ").AppendDecimal(bufferChars).Append(L" characters; at least ")
+                        .AppendDecimal(kMinTagBufferChars).Append(L" are needed");
+                }
+            });
             return checked;
         }
 
@@ -50,11 +65,22 @@ HRESULT DispatchVendorTag(const CNUVOEMVendorRow* table, const wchar_t* vendorCo
         const CNUVOEMVendorRow* const row = FindVendorRow(table, vendorCode);
         if (row == nullptr)
         {
+            steps.Report(E_FAIL, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+                source.Append(kVendorTableSource);
+                if (vendorCode == nullptr)
+                {
+                    detail.Append(L"no vendor code given");
+                }
+                else
+                {
+                    detail.Append(L"\"").Append(vendorCode).Append(L"\" names no maker the library knows");
+                }
+            });
             return E_FAIL;
         }
 
         CVendorTagOwner reader;
-        const HRESULT created = row->creator(reader.Put());
+        const HRESULT created = row->creator(reader.Put(), steps);
         if (FAILED(created))
         {
             return created;

@@ -2,6 +2,7 @@
 
 #include "ComOwners.h"
 #include "HResultError.h"
+#include "NUVOEMTagSteps.h"
 #include "NUVOEMVendorTable.h"
 #include "TagCopy.h"
 
@@ -16,6 +17,33 @@ const wchar_t kWmiNamespacePath[] = L"\\\\.\\root\\cimv2";
 const wchar_t kQueryLanguage[] = L"WQL";
 const wchar_t kEnclosureQuery[] = L"select * from Win32_SystemEnclosure";
 const wchar_t kSerialNumberProperty[] = L"SerialNumber";
+const wchar_t kComLibraries[] = L"ole32.dll, oleaut32.dll";
+const wchar_t kCoInitialize[] = L"CoInitialize";
+const wchar_t kLocatorClass[] = L"WbemLocator";
+const wchar_t kProxyBlanket[] = L"CoSetProxyBlanket";
+const wchar_t kEnclosureClass[] = L"Win32_SystemEnclosure";
+
+// The names of the types a property may come in, for the explanation.
+const wchar_t* VariantTypeName(VARTYPE type) noexcept
+{
+    switch (type)
+    {
+    case VT_EMPTY: return L"VT_EMPTY";
+    case VT_NULL: return L"VT_NULL";
+    case VT_I2: return L"VT_I2";
+    case VT_I4: return L"VT_I4";
+    case VT_R4: return L"VT_R4";
+    case VT_R8: return L"VT_R8";
+    case VT_BSTR: return L"VT_BSTR";
+    case VT_BOOL: return L"VT_BOOL";
+    case VT_UI1: return L"VT_UI1";
+    case VT_UI2: return L"VT_UI2";
+    case VT_UI4: return L"VT_UI4";
+    case VT_I8: return L"VT_I8";
+    case VT_UI8: return L"VT_UI8";
+    default: return (type & VT_ARRAY) != 0 ? L"an array" : L"another type";
+    }
+}
 } // namespace
 
 HRESULT CDELLNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
@@ -31,14 +59,20 @@ HRESULT CDELLNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         const CComLibraries com;
         if (FAILED(com.LoadResult()))
         {
+            m_steps.Report(kComLibraries, com.LoadResult(), L"cannot be loaded, or lack a function");
             return com.LoadResult();
         }
 
         const HRESULT initializeResult = com.coInitialize(nullptr);
         if (FAILED(initializeResult) && initializeResult != RPC_E_CHANGED_MODE)
         {
+            m_steps.Report(kCoInitialize, initializeResult, L"COM cannot be used on this thread");
             return initializeResult;
         }
+        m_steps.Report(kCoInitialize, initializeResult,
+                       initializeResult == RPC_E_CHANGED_MODE ? L"the thread is in the multithreaded apartment: used as it is"
+                       : initializeResult == S_FALSE          ? L"COM was already initialised on this thread"
+                                                              : L"COM initialised on this thread for this call");
         // Declared before anything that may throw, so that every way out of
         // the query stage balances this call's own initialisation.
         const CCoUninitializeOwner uninitialize(com, initializeResult);
@@ -57,7 +91,7 @@ HRESULT CDELLNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
 }
 
 HRESULT CDELLNUVOEMTag::QueryWmiProperty(const CComLibraries& com, const wchar_t* query, const wchar_t* property,
-                                         CTagString& value, bool& hasValue)
+                                         CTagString& value, bool& hasValue) const
 {
     hasValue = false;
     // WMI takes its strings as BSTRs.
@@ -82,12 +116,14 @@ HRESULT CDELLNUVOEMTag::QueryWmiProperty(const CComLibraries& com, const wchar_t
 
     HRESULT hr = com.coCreateInstance(__uuidof(WbemLocator), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWbemLocator),
                                       reinterpret_cast<void**>(locator.ReleaseAndGetAddressOf()));
+    m_steps.Report(kLocatorClass, hr, SUCCEEDED(hr) ? L"created" : L"cannot be created: no WMI service here");
     if (FAILED(hr))
     {
         return hr;
     }
     hr = locator->ConnectServer(namespacePath.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
                                 services.ReleaseAndGetAddressOf());
+    m_steps.Report(kWmiNamespacePath, hr, SUCCEEDED(hr) ? L"connected" : L"cannot be connected to");
     if (FAILED(hr))
     {
         return hr;
@@ -96,12 +132,14 @@ HRESULT CDELLNUVOEMTag::QueryWmiProperty(const CComLibraries& com, const wchar_t
     // stays as the host left it.
     hr = com.coSetProxyBlanket(services.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
                                RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
+    m_steps.Report(kProxyBlanket, hr, SUCCEEDED(hr) ? L"set on the connection" : L"the connection's security cannot be set");
     if (FAILED(hr))
     {
         return hr;
     }
     hr = services->ExecQuery(language.Get(), queryText.Get(), WBEM_FLAG_FORWARD_ONLY, nullptr,
                              enumerator.ReleaseAndGetAddressOf());
+    m_steps.Report(query, hr, SUCCEEDED(hr) ? L"run" : L"the query failed");
     if (FAILED(hr))
     {
         return hr;
@@ -113,21 +151,27 @@ HRESULT CDELLNUVOEMTag::QueryWmiProperty(const CComLibraries& com, const wchar_t
     enumerator->Next(WBEM_NO_WAIT, 1, classObject.ReleaseAndGetAddressOf(), &returned);
     if (returned == 0)
     {
+        m_steps.Report(kEnclosureClass, S_OK, L"no object: no value, so the tag is empty");
         return S_OK;
     }
+
+    m_steps.Report(kEnclosureClass, S_OK, L"an object came");
 
     hr = classObject->Get(property, 0, propertyValue.Get(), nullptr, nullptr);
     classObject.Reset();
     if (FAILED(hr))
     {
+        ReportProperty(property, hr, L"cannot be read");
         return hr;
     }
     VARIANT* const variant = propertyValue.Get();
+    const VARTYPE type = V_VT(variant);
     if (V_VT(variant) != VT_NULL && V_VT(variant) != VT_BSTR)
     {
         hr = com.variantChangeType(variant, variant, 0, VT_BSTR);
         if (FAILED(hr))
         {
+            ReportProperty(property, hr, VariantTypeName(type), L", which does not convert to a string");
             return hr;
         }
     }
@@ -137,7 +181,17 @@ HRESULT CDELLNUVOEMTag::QueryWmiProperty(const CComLibraries& com, const wchar_t
         value.Append(V_BSTR(variant));
         hasValue = true;
     }
+    ReportProperty(property, S_OK, VariantTypeName(type), hasValue ? L": the tag is its text" : L": no value, so the tag is empty");
     return S_OK;
+}
+
+void CDELLNUVOEMTag::ReportProperty(const wchar_t* property, HRESULT result, const wchar_t* what,
+                                    const wchar_t* why) const noexcept
+{
+    m_steps.Report(result, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        source.Append(kEnclosureClass).Append(L".").Append(property);
+        detail.Append(what).Append(why);
+    });
 }
 
 HRESULT CreateDELLNUVOEMTag(CNUVOEMVendorTag** reader, CNUVOEMTagSteps steps)

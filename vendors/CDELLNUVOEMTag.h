@@ -23,6 +23,10 @@ private:
     // was one). S_OK with no value when there is no object or the property
     // is null; otherwise the failing step's result. COM must be usable on
     // the thread.
-    static HRESULT QueryWmiProperty(const CComLibraries& com, const wchar_t* query, const wchar_t* property,
-                                    CTagString& value, bool& hasValue);
+    HRESULT QueryWmiProperty(const CComLibraries& com, const wchar_t* query, const wchar_t* property,
+                             CTagString& value, bool& hasValue) const;
+
+    // The step that reads the enclosure's property: its type, and what it means.
+    void ReportProperty(const wchar_t* property, HRESULT result, const wchar_t* what,
+                        const wchar_t* why = L"") const noexcept;
 };

@@ -1,6 +1,7 @@
 #include "CHPQNUVOEMTag.h"
 
 #include "HResultError.h"
+#include "NUVOEMTagSteps.h"
 #include "NUVOEMVendorTable.h"
 #include "SmartHandle.h"
 #include "SystemLibrary.h"
@@ -90,6 +91,49 @@ bool ReadBrandFileValue(const wchar_t* key, UINT& value) noexcept
     return value <= kLargestBrandFileValue;
 }
 
+// A library that could not be loaded: the source's result, and the loader's.
+void ReportNoLibrary(const CNUVOEMTagSteps& steps, const wchar_t* file, HRESULT result, HRESULT loaderResult,
+                     const wchar_t* why)
+{
+    steps.Report(result, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        source.Append(file);
+        detail.Append(why).Append(L" (the loader's result ").AppendHex(static_cast<uint32_t>(loaderResult)).Append(L")");
+    });
+}
+
+void ReportNoExport(const CNUVOEMTagSteps& steps, const wchar_t* file, const char* exportName)
+{
+    steps.Report(kNoExport, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        source.Append(file);
+        detail.Append(L"loaded, but it has no export ").AppendAscii(exportName);
+    });
+}
+
+// Why a brand file key is not usable. A missing key and one that holds
+// 65535 read alike, so the key's text tells them apart; only asked when
+// someone listens.
+void ReportUnusableKey(const CNUVOEMTagSteps& steps, const wchar_t* key, UINT value)
+{
+    steps.Report(E_FAIL, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        source.Append(kBrandFilePath).Append(L" [").Append(kBrandFileSection).Append(L"] ").Append(key);
+        wchar_t text[2] = L"";
+        const wchar_t kAbsent[] = L"\x1";
+        GetPrivateProfileStringW(kBrandFileSection, key, kAbsent, text, 2, kBrandFilePath);
+        if (GetFileAttributesW(kBrandFilePath) == INVALID_FILE_ATTRIBUTES)
+        {
+            detail.Append(L"not set: the file is missing");
+        }
+        else if (value == kMissingBrandFileValue && std::wcscmp(text, kAbsent) == 0)
+        {
+            detail.Append(L"not set");
+        }
+        else
+        {
+            detail.Append(L"value ").AppendHex(value).Append(L" is out of range (at most 0xFF00)");
+        }
+    });
+}
+
 // Writes n hexadecimal digits of value, upper case, most significant first.
 void FormatHexField(UINT value, wchar_t* digits) noexcept
 {
@@ -104,15 +148,18 @@ void FormatHexField(UINT value, wchar_t* digits) noexcept
 // The form's keys fill its last fields, in order; field 1 names the form
 // and the fields between hold the filler. The first unusable key fails the
 // form, and the keys after it are not read.
-HRESULT WriteBrandFileFormTag(UINT formField, size_t keyCount, wchar_t* buffer, uint32_t bufferChars) noexcept
+HRESULT WriteBrandFileFormTag(UINT formField, size_t keyCount, wchar_t* buffer, uint32_t bufferChars,
+                              const CNUVOEMTagSteps& steps) noexcept
 {
     std::array<UINT, kBrandFileFields> fields;
     fields.fill(kBrandFileFiller);
     fields[0] = formField;
     for (size_t key = 0; key < keyCount; ++key)
     {
-        if (!ReadBrandFileValue(kBrandFileKeys[key], fields[fields.size() - keyCount + key]))
+        UINT& field = fields[fields.size() - keyCount + key];
+        if (!ReadBrandFileValue(kBrandFileKeys[key], field))
         {
+            ReportUnusableKey(steps, kBrandFileKeys[key], field);
             return E_FAIL;
         }
     }
@@ -121,6 +168,11 @@ HRESULT WriteBrandFileFormTag(UINT formField, size_t keyCount, wchar_t* buffer, 
     {
         FormatHexField(fields[field], tag + field * kBrandFileFieldDigits);
     }
+    steps.Report(S_OK, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        source.Append(kBrandFilePath);
+        detail.Append(keyCount == kKeysWithBrandType ? L"the form with BrandType" : L"the form without BrandType")
+            .Append(L" gave tag ").Append(tag);
+    });
     CopyTagTruncated(tag, kBrandFileTagChars - 1, buffer, bufferChars);
     return S_OK;
 }
@@ -164,27 +216,42 @@ HRESULT CHPQNUVOEMTag::GetBrandLibraryTag(wchar_t* buffer, uint32_t bufferChars)
         }
         // The fixed path only when the name finds nothing: a library found
         // by name that lacks the export ends this source.
-        CLoadedLibrary loaded = CSystemLibrary::Load(kBrandLibraryName, kByNameSearch);
+        const wchar_t* file = kBrandLibraryName;
+        CLoadedLibrary loaded = CSystemLibrary::Load(file, kByNameSearch);
         if (loaded.module == nullptr)
         {
-            loaded = CSystemLibrary::Load(kBrandLibraryPath, kByPathSearch);
+            ReportNoLibrary(m_steps, file, loaded.result, loaded.result, L"not found by name; the fixed path is next");
+            file = kBrandLibraryPath;
+            loaded = CSystemLibrary::Load(file, kByPathSearch);
         }
         const Velloc::CSmartModuleHandle library(loaded.module);
         if (library.IsNull())
         {
+            ReportNoLibrary(m_steps, file, kNoLibrary, loaded.result, L"not found");
             return kNoLibrary;
         }
         HpqGetBrandFunction* hpqGetBrand = nullptr;
         if (FAILED(CSystemLibrary::Find(library.Get(), kHpqGetBrandName, hpqGetBrand)))
         {
+            ReportNoExport(m_steps, file, kHpqGetBrandName);
             return kNoExport;
         }
 
         int brandCode = 0;
-        if (hpqGetBrand(&brandCode) != 0)
+        const int answered = hpqGetBrand(&brandCode);
+        if (answered != 0)
         {
+            m_steps.Report(E_FAIL, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+                source.Append(file);
+                detail.Append(L"hpqGetBrand gave nothing: it returned ").AppendSigned(answered);
+            });
             return E_FAIL;
         }
+        m_steps.Report(S_OK, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+            source.Append(file);
+            detail.Append(L"hpqGetBrand gave brand code ").AppendSigned(brandCode)
+                .Append(L": \"").Append(BrandName(brandCode)).Append(L"\"");
+        });
         CopyTagPadded(BrandName(brandCode), buffer, bufferChars);
         return S_OK;
     });
@@ -198,20 +265,24 @@ HRESULT CHPQNUVOEMTag::GetOEMInfoLibraryTag(wchar_t* buffer, uint32_t bufferChar
         {
             return checked;
         }
-        const Velloc::CSmartModuleHandle library(CSystemLibrary::Load(kOEMInfoLibraryName, kByNameSearch).module);
+        const CLoadedLibrary loaded = CSystemLibrary::Load(kOEMInfoLibraryName, kByNameSearch);
+        const Velloc::CSmartModuleHandle library(loaded.module);
         if (library.IsNull())
         {
+            ReportNoLibrary(m_steps, kOEMInfoLibraryName, kNoLibrary, loaded.result, L"not found");
             return kNoLibrary;
         }
         GetVendorTagFunction* getVendorTag = nullptr;
         if (FAILED(CSystemLibrary::Find(library.Get(), kGetVendorTagName, getVendorTag)))
         {
+            ReportNoExport(m_steps, kOEMInfoLibraryName, kGetVendorTagName);
             return kNoExport;
         }
 
         char answer[kVendorTagBytes] = {};
         if (getVendorTag(answer, kVendorTagBytes) == 0)
         {
+            m_steps.Report(kOEMInfoLibraryName, E_FAIL, L"GetVendorTag gave nothing: it returned 0");
             return E_FAIL;
         }
         // An answer with no terminator in its bytes is no tag; nothing past
@@ -219,6 +290,7 @@ HRESULT CHPQNUVOEMTag::GetOEMInfoLibraryTag(wchar_t* buffer, uint32_t bufferChar
         const char* const end = std::find(answer, answer + kVendorTagBytes, '\0');
         if (end == answer + kVendorTagBytes)
         {
+            m_steps.Report(kOEMInfoLibraryName, E_FAIL, L"GetVendorTag's answer has no terminator in its 34 bytes");
             return E_FAIL;
         }
         // At most one UTF-16 character a byte, and the terminator.
@@ -227,8 +299,13 @@ HRESULT CHPQNUVOEMTag::GetOEMInfoLibraryTag(wchar_t* buffer, uint32_t bufferChar
         const int converted = MultiByteToWideChar(CP_THREAD_ACP, 0, answer, -1, tag, length + 1);
         if (converted == 0)
         {
+            m_steps.Report(kOEMInfoLibraryName, E_FAIL, L"GetVendorTag's answer does not convert to UTF-16");
             return E_FAIL;
         }
+        m_steps.Report(S_OK, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+            source.Append(kOEMInfoLibraryName);
+            detail.Append(L"GetVendorTag gave \"").Append(tag).Append(L"\"");
+        });
         CopyTagTruncated(tag, static_cast<size_t>(converted - 1), buffer, bufferChars);
         return S_OK;
     });
@@ -242,7 +319,7 @@ HRESULT CHPQNUVOEMTag::GetBrandFileTagWithBrandType(wchar_t* buffer, uint32_t bu
         {
             return checked;
         }
-        return WriteBrandFileFormTag(kFormWithBrandType, kKeysWithBrandType, buffer, bufferChars);
+        return WriteBrandFileFormTag(kFormWithBrandType, kKeysWithBrandType, buffer, bufferChars, m_steps);
     });
 }
 
@@ -254,7 +331,7 @@ HRESULT CHPQNUVOEMTag::GetBrandFileTag(wchar_t* buffer, uint32_t bufferChars)
         {
             return checked;
         }
-        return WriteBrandFileFormTag(kFormWithoutBrandType, kKeysWithoutBrandType, buffer, bufferChars);
+        return WriteBrandFileFormTag(kFormWithoutBrandType, kKeysWithoutBrandType, buffer, bufferChars, m_steps);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "CINTELNUVOEMTag.h"
 
 #include "HResultError.h"
+#include "NUVOEMTagSteps.h"
 #include "NUVOEMVendorTable.h"
 #include "SmartHandle.h"
 #include "SystemLibrary.h"
@@ -31,6 +32,7 @@ constexpr wchar_t kValueSeparator = L'=';
 constexpr wchar_t kTrimmedAtEnd = L'\n';
 
 const wchar_t kShellLibrary[] = L"shell32.dll";
+const wchar_t kFolderLookup[] = L"SHGetFolderPathW(CSIDL_PROGRAM_FILES_COMMON)";
 const char kGetFolderPathName[] = "SHGetFolderPathW";
 const wchar_t kUserLibrary[] = L"user32.dll";
 const char kCharNextName[] = "CharNextW";
@@ -64,16 +66,25 @@ HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         }
         if (FAILED(found))
         {
+            m_steps.Report(kShellLibrary, found, SUCCEEDED(shell.LoadResult()) ? L"has no SHGetFolderPathW"
+                                                                              : L"cannot be loaded");
             return found;
         }
 
         // The folder lookup writes at most MAX_PATH characters, so the path
         // array always holds the folder and the file under it.
         wchar_t path[kPathChars] = L"";
-        if (SUCCEEDED(getFolderPath(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, SHGFP_TYPE_CURRENT, path)))
+        const HRESULT folder = getFolderPath(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, SHGFP_TYPE_CURRENT, path);
+        if (SUCCEEDED(folder))
         {
             path[kFolderChars - 1] = L'\0';
+            m_steps.Report(kFolderLookup, folder, path);
             std::wcscat(path, kFileUnderFolder);
+        }
+        else
+        {
+            path[0] = L'\0';
+            m_steps.Report(kFolderLookup, folder, L"no folder, so no file to read: no tag");
         }
 
         // No folder or no readable file is not a failure: there is just no tag.
@@ -85,6 +96,13 @@ HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         // at all: the newer runtimes take it as an invalid parameter.
         CTagString tag;
         const Velloc::CSmartFile file(path[0] == L'\0' ? nullptr : _wfopen(path, kOpenMode));
+        if (path[0] != L'\0' && m_steps.IsListening())
+        {
+            // The runtime opens through CreateFileW, whose error is still the thread's.
+            m_steps.Report(path, file.IsNull() ? HRESULT_FROM_WIN32(GetLastError()) : S_OK,
+                           file.IsNull() ? L"cannot be opened: no tag" : L"opened");
+        }
+        uint32_t tagLines = 0;
         if (!file.IsNull())
         {
             // The user library only once a tag line is there.
@@ -113,14 +131,26 @@ HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
                     }
                     if (FAILED(loaded))
                     {
+                        m_steps.Report(kUserLibrary, loaded, SUCCEEDED(user->LoadResult()) ? L"has no CharNextW"
+                                                                                          : L"cannot be loaded");
                         return loaded;
                     }
                 }
+                ++tagLines;
                 tag.Append(charNext(separator));
                 // Only line feeds go; blanks, tabs and a lone CR stay. A tag
                 // of line feeds only becomes empty.
                 tag.TrimEnd(kTrimmedAtEnd);
             }
+        }
+
+        if (!file.IsNull())
+        {
+            m_steps.Report(S_OK, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+                source.Append(path);
+                detail.AppendDecimal(tagLines).Append(L" VendorTag line(s) matched");
+                detail.Append(tag.IsEmpty() ? L": no tag" : L"");
+            });
         }
 
         // Nothing found: the caller's buffer keeps what it held.

@@ -14,6 +14,7 @@ namespace
 class CAnyReader : public CNUVOEMVendorTag
 {
 public:
+    using CNUVOEMVendorTag::CNUVOEMVendorTag;
     HRESULT GetTag(wchar_t*, uint32_t) override { return S_OK; }
 };
 

@@ -22,7 +22,7 @@ constexpr HRESULT kCreatorFailure = static_cast<HRESULT>(0x80070008);
 class CCountedReader : public CNUVOEMVendorTag
 {
 public:
-    CCountedReader() { ++g_created; }
+    explicit CCountedReader(CNUVOEMTagSteps steps = CNUVOEMTagSteps()) : CNUVOEMVendorTag(steps) { ++g_created; }
     ~CCountedReader() override { ++g_destroyed; }
 };
 
@@ -30,6 +30,7 @@ template <HRESULT Result>
 class CResultReader : public CCountedReader
 {
 public:
+    using CCountedReader::CCountedReader;
     HRESULT GetTag(wchar_t*, uint32_t bufferChars) override
     {
         ++g_tagCalls;
@@ -41,6 +42,7 @@ public:
 class CRaisingReader : public CCountedReader
 {
 public:
+    using CCountedReader::CCountedReader;
     HRESULT GetTag(wchar_t*, uint32_t) override
     {
         ++g_tagCalls;
@@ -51,6 +53,7 @@ public:
 class CThrowingReader : public CCountedReader
 {
 public:
+    using CCountedReader::CCountedReader;
     HRESULT GetTag(wchar_t*, uint32_t) override
     {
         ++g_tagCalls;
@@ -58,24 +61,24 @@ public:
     }
 };
 
-HRESULT FailingCreator(CNUVOEMVendorTag** reader)
+HRESULT FailingCreator(CNUVOEMVendorTag** reader, CNUVOEMTagSteps)
 {
     *reader = nullptr;
     return kCreatorFailure;
 }
 
-HRESULT NullCreator(CNUVOEMVendorTag** reader)
+HRESULT NullCreator(CNUVOEMVendorTag** reader, CNUVOEMTagSteps)
 {
     *reader = nullptr;
     return S_OK;
 }
 
-HRESULT OutOfMemoryCreator(CNUVOEMVendorTag**)
+HRESULT OutOfMemoryCreator(CNUVOEMVendorTag**, CNUVOEMTagSteps)
 {
     throw std::bad_alloc();
 }
 
-HRESULT RaisingCreator(CNUVOEMVendorTag** reader)
+HRESULT RaisingCreator(CNUVOEMVendorTag** reader, CNUVOEMTagSteps)
 {
     *reader = new CResultReader<S_OK>();
     ThrowHResult(kRaisedFailure);

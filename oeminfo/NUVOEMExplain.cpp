@@ -1,0 +1,88 @@
+#include "NUVOEMExplain.h"
+
+#include "NUVOEMTagSteps.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace
+{
+constexpr uint32_t kMaxSteps = NUVOEM_EXPLAIN_MAX_STEPS;
+const wchar_t kStepsLeftOut[] = L"more steps than an explanation holds: the rest are left out";
+
+// Copies text into a record's array, cut to its size and NUL-terminated.
+template <std::size_t TChars>
+void CopyStepText(const wchar_t* text, wchar_t (&target)[TChars]) noexcept
+{
+    std::size_t length = 0;
+    for (; text != nullptr && text[length] != L'\0' && length + 1 < TChars; ++length)
+    {
+        target[length] = text[length];
+    }
+    target[length] = L'\0';
+}
+
+// Records the steps in order. The last record is kept for saying that
+// some were left out, should a reader ever take more than it holds.
+class CExplanationLog final : public INUVOEMTagSteps
+{
+public:
+    explicit CExplanationLog(NUVOEM_EXPLANATION& record) noexcept : m_record(record) {}
+
+    void Step(const wchar_t* source, HRESULT result, const wchar_t* detail) noexcept override
+    {
+        if (m_record.stepCount == kMaxSteps)
+        {
+            NUVOEM_EXPLAIN_STEP& last = m_record.steps[kMaxSteps - 1];
+            last.result = E_FAIL;
+            CopyStepText(L"", last.source);
+            CopyStepText(kStepsLeftOut, last.detail);
+            return;
+        }
+        NUVOEM_EXPLAIN_STEP& step = m_record.steps[m_record.stepCount++];
+        step.result = result;
+        CopyStepText(source, step.source);
+        CopyStepText(detail, step.detail);
+    }
+
+private:
+    NUVOEM_EXPLANATION& m_record;
+};
+} // namespace
+
+bool CNUVOEMExplain::AcceptsInterface(const GUID& iid) noexcept
+{
+    return Kro::IsEqualId(iid, IID_INUVOEMExplain);
+}
+
+HRESULT STDMETHODCALLTYPE CNUVOEMExplain::ExplainVendorTag(const wchar_t* vendorCode, wchar_t* buffer,
+                                                           uint32_t bufferChars, NUVOEM_EXPLANATION* explanation,
+                                                           uint32_t explanationBytes)
+{
+    return ::ExplainVendorTag(g_NUVOEMVendorTable, vendorCode, buffer, bufferChars, explanation, explanationBytes);
+}
+
+HRESULT ExplainVendorTag(const CNUVOEMVendorRow* table, const wchar_t* vendorCode, wchar_t* buffer,
+                         uint32_t bufferChars, NUVOEM_EXPLANATION* explanation, uint32_t explanationBytes) noexcept
+{
+    if (explanation == nullptr)
+    {
+        return E_POINTER;
+    }
+    if (explanationBytes < sizeof(NUVOEM_EXPLANATION))
+    {
+        return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+    }
+    // A working copy, so that the caller's record is written in one piece
+    // at the end and never half. Value-initialised: every unused byte zero.
+    const std::unique_ptr<NUVOEM_EXPLANATION> working(new (std::nothrow) NUVOEM_EXPLANATION());
+    if (working == nullptr)
+    {
+        return E_OUTOFMEMORY;
+    }
+    CExplanationLog log(*working);
+    working->result = DispatchVendorTag(table, vendorCode, buffer, bufferChars, CNUVOEMTagSteps(&log));
+    std::memcpy(explanation, working.get(), sizeof(NUVOEM_EXPLANATION));
+    return S_OK;
+}
