@@ -127,6 +127,62 @@ static void AskTags(INUVOEMInfoAll* info)
     }
 }
 
+/* The explanation, reached from the OEM information object: for each tag
+ * case it gives what GetOEMVendorTag gives, with the same buffer, and at
+ * least one step; its own checks write nothing. Static: the record is
+ * large, and the host has no C runtime to allocate it. */
+static NUVOEM_EXPLANATION g_explanation;
+
+static void ExplainTags(INUVOEMInfoAll* info)
+{
+    INUVOEMExplain* explain = NULL;
+    size_t i;
+    HostOperation("info.QueryInterface(IID_INUVOEMExplain)", NULL, NULL, NULL);
+    HOST_CODE(info->lpVtbl->QueryInterface(info, &IID_INUVOEMExplain, (void**)&explain), KRO_OK);
+    if (explain == NULL)
+    {
+        return;
+    }
+    g_explanation.stepCount = 12345u;
+    HostOperation("explain.ExplainVendorTag(\"016\", explanation too small)", NULL, NULL, NULL);
+    HOST_CODE(explain->lpVtbl->ExplainVendorTag(explain, L"016", NULL, 0, &g_explanation,
+                                                (uint32_t)sizeof g_explanation - 1),
+              HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+    HostCheck(g_explanation.stepCount == 12345u, "a small explanation is not written");
+    HostOperation("explain.ExplainVendorTag(\"016\", null explanation)", NULL, NULL, NULL);
+    HOST_CODE(explain->lpVtbl->ExplainVendorTag(explain, L"016", NULL, 0, NULL, 0), E_POINTER);
+    for (i = 0; i < sizeof kHostTagCases / sizeof kHostTagCases[0]; ++i)
+    {
+        const HostTagCase* c = &kHostTagCases[i];
+        wchar_t plain[HOST_TAG_CHARS];
+        wchar_t explained[HOST_TAG_CHARS];
+        HRESULT plainResult;
+        int same = 1;
+        uint32_t j;
+        for (j = 0; j < HOST_TAG_CHARS; ++j)
+        {
+            plain[j] = L'#';
+            explained[j] = L'#';
+        }
+        plainResult = info->lpVtbl->GetOEMVendorTag(info, c->code, c->nullBuffer ? NULL : plain, c->bufferChars);
+        HostOperation("explain.ExplainVendorTag(", c->name, ")", NULL);
+        HOST_CODE(explain->lpVtbl->ExplainVendorTag(explain, c->code, c->nullBuffer ? NULL : explained,
+                                                    c->bufferChars, &g_explanation,
+                                                    (uint32_t)sizeof g_explanation),
+                  S_OK);
+        for (j = 0; j < HOST_TAG_CHARS; ++j)
+        {
+            same = same && plain[j] == explained[j];
+        }
+        HostCheck(g_explanation.result == plainResult, "the result GetOEMVendorTag gives");
+        HostCheck(same, "the buffer GetOEMVendorTag writes");
+        HostCheck(g_explanation.stepCount >= 1 && g_explanation.stepCount <= NUVOEM_EXPLAIN_MAX_STEPS,
+                  "at least one step, within the record");
+    }
+    HostOperation("explain.Release()", NULL, NULL, NULL);
+    HOST_COUNT(explain->lpVtbl->Release(explain), 0);
+}
+
 /* The system maker object, reached from the OEM information object. What
  * the firmware names depends on the machine: that result is recorded. */
 static void AskSystemMaker(INUVOEMInfoAll* info)
@@ -209,17 +265,17 @@ static void QueryPairs(INUVOEMInfoAll* info)
             {
                 continue;
             }
-            if (to->iid != &IID_INUVOEMSystemMaker)
+            if (!HostIsTearOff(to->iid))
             {
                 HostCheck(second == identity, "the OEM information object's one pointer");
             }
-            else if (from->iid == &IID_INUVOEMSystemMaker)
+            else if (from->iid == to->iid)
             {
-                HostCheck(second == first, "a system maker answers its own interface itself");
+                HostCheck(second == first, "a tear-off answers its own interface itself");
             }
             else
             {
-                HostCheck(second != identity, "a system maker of its own");
+                HostCheck(second != identity, "a tear-off of its own");
             }
             HostOperation("    .QueryInterface(IID_IKroBase)", NULL, NULL, NULL);
             HOST_CODE(second->lpVtbl->QueryInterface(second, &IID_IKroBase, (void**)&base), KRO_OK);
@@ -353,6 +409,7 @@ int HostMain(void)
               sizeof kHostObjectIdentities / sizeof kHostObjectIdentities[0], 1);
     AskTags(info);
     AskSystemMaker(info);
+    ExplainTags(info);
     QueryPairs(info);
     HostOperation("info.Release()", NULL, NULL, NULL);
     HOST_COUNT(info->lpVtbl->Release(info), 0);

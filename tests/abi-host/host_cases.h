@@ -35,14 +35,22 @@ static const HostIdentityCase kHostObjectIdentities[] = {
     {"null", NULL, KRO_E_INVALIDARG},
 };
 
-/* The interfaces of the OEM information object and of the system maker it
+/* The interfaces of the OEM information object and of the tear-offs it
  * hands out: each answers every one of them, and IKroBase is one pointer
  * whichever it is asked from. */
 static const HostIdentityCase kHostPairInterfaces[] = {
     {"IID_IKroBase", &IID_IKroBase, KRO_OK},
     {"IID_INUVOEMInfoAll", &IID_INUVOEMInfoAll, KRO_OK},
     {"IID_INUVOEMSystemMaker", &IID_INUVOEMSystemMaker, KRO_OK},
+    {"IID_INUVOEMExplain", &IID_INUVOEMExplain, KRO_OK},
 };
+
+/* The interfaces behind which the OEM information object hands out an
+ * object of its own, a tear-off. */
+static int HostIsTearOff(const GUID* iid)
+{
+    return iid == &IID_INUVOEMSystemMaker || iid == &IID_INUVOEMExplain;
+}
 
 /* What CreateInstance and CreateLinkedInstance are asked for. */
 static const HostIdentityCase kHostCreatedIdentities[] = {

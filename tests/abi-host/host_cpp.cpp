@@ -124,6 +124,57 @@ void AskTags(INUVOEMInfoAll* info)
     }
 }
 
+// The explanation, reached from the OEM information object: for each tag
+// case it gives what GetOEMVendorTag gives, with the same buffer, and at
+// least one step; its own checks write nothing. Static: the record is
+// large, and the host has no C runtime to allocate it.
+NUVOEM_EXPLANATION g_explanation;
+
+void ExplainTags(INUVOEMInfoAll* info)
+{
+    void* out = nullptr;
+    HostOperation("info.QueryInterface(IID_INUVOEMExplain)", nullptr, nullptr, nullptr);
+    HOST_CODE(info->QueryInterface(&IID_INUVOEMExplain, &out), KRO_OK);
+    INUVOEMExplain* const explain = static_cast<INUVOEMExplain*>(out);
+    if (explain == nullptr)
+    {
+        return;
+    }
+    g_explanation.stepCount = 12345u;
+    HostOperation("explain.ExplainVendorTag(\"016\", explanation too small)", nullptr, nullptr, nullptr);
+    HOST_CODE(explain->ExplainVendorTag(L"016", nullptr, 0, &g_explanation, sizeof g_explanation - 1),
+              HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+    HostCheck(g_explanation.stepCount == 12345u, "a small explanation is not written");
+    HostOperation("explain.ExplainVendorTag(\"016\", null explanation)", nullptr, nullptr, nullptr);
+    HOST_CODE(explain->ExplainVendorTag(L"016", nullptr, 0, nullptr, 0), E_POINTER);
+    for (const HostTagCase& c : kHostTagCases)
+    {
+        wchar_t plain[HOST_TAG_CHARS];
+        wchar_t explained[HOST_TAG_CHARS];
+        for (uint32_t j = 0; j < HOST_TAG_CHARS; ++j)
+        {
+            plain[j] = L'#';
+            explained[j] = L'#';
+        }
+        const HRESULT plainResult = info->GetOEMVendorTag(c.code, c.nullBuffer ? nullptr : plain, c.bufferChars);
+        HostOperation("explain.ExplainVendorTag(", c.name, ")", nullptr);
+        HOST_CODE(explain->ExplainVendorTag(c.code, c.nullBuffer ? nullptr : explained, c.bufferChars,
+                                            &g_explanation, sizeof g_explanation),
+                  S_OK);
+        bool same = true;
+        for (uint32_t j = 0; j < HOST_TAG_CHARS; ++j)
+        {
+            same = same && plain[j] == explained[j];
+        }
+        HostCheck(g_explanation.result == plainResult, "the result GetOEMVendorTag gives");
+        HostCheck(same, "the buffer GetOEMVendorTag writes");
+        HostCheck(g_explanation.stepCount >= 1 && g_explanation.stepCount <= NUVOEM_EXPLAIN_MAX_STEPS,
+                  "at least one step, within the record");
+    }
+    HostOperation("explain.Release()", nullptr, nullptr, nullptr);
+    HOST_COUNT(explain->Release(), 0);
+}
+
 // The system maker object, reached from the OEM information object. What
 // the firmware names depends on the machine: that result is recorded.
 void AskSystemMaker(INUVOEMInfoAll* info)
@@ -199,17 +250,17 @@ void QueryPairs(INUVOEMInfoAll* info)
             {
                 continue;
             }
-            if (to.iid != &IID_INUVOEMSystemMaker)
+            if (!HostIsTearOff(to.iid))
             {
                 HostCheck(second == identity, "the OEM information object's one pointer");
             }
-            else if (from.iid == &IID_INUVOEMSystemMaker)
+            else if (from.iid == to.iid)
             {
-                HostCheck(second == first, "a system maker answers its own interface itself");
+                HostCheck(second == first, "a tear-off answers its own interface itself");
             }
             else
             {
-                HostCheck(second != identity, "a system maker of its own");
+                HostCheck(second != identity, "a tear-off of its own");
             }
             void* base = nullptr;
             void* back = nullptr;
@@ -340,6 +391,7 @@ extern "C" int HostMain(void)
     QueryEach(info, "info", kHostObjectIdentities, 1);
     AskTags(info);
     AskSystemMaker(info);
+    ExplainTags(info);
     QueryPairs(info);
     HostOperation("info.Release()", nullptr, nullptr, nullptr);
     HOST_COUNT(info->Release(), 0);

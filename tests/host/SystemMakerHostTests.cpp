@@ -59,11 +59,13 @@ struct Interface
 {
     const char* name;
     const GUID* iid;
+    bool tearOff = false;  // an object of its own behind the OEM information object
 };
 const Interface kInterfaces[] = {
     {"IKroBase", &IID_IKroBase},
     {"INUVOEMInfoAll", &IID_INUVOEMInfoAll},
-    {"INUVOEMSystemMaker", &IID_INUVOEMSystemMaker},
+    {"INUVOEMSystemMaker", &IID_INUVOEMSystemMaker, true},
+    {"INUVOEMExplain", &IID_INUVOEMExplain, true},
 };
 const Interface kRefused[] = {
     {"IKroFactory", &IID_IKroFactory},
@@ -79,11 +81,11 @@ IKroBase* Query(IKroBase* object, const Interface& to)
     return KRO_SUCCEEDED(result) ? static_cast<IKroBase*>(out) : nullptr;
 }
 
-// COM's identity rules over the OEM information object and its system
-// maker: each interface answers every one of the pair (reflexive,
-// symmetric, transitive), IKroBase and INUVOEMInfoAll are the OEM
-// information object's one pointer from either, and INUVOEMSystemMaker
-// asked of a system maker is that system maker.
+// COM's identity rules over the OEM information object and its tear-offs,
+// the system maker and the explanation: each interface answers every one of
+// them (reflexive, symmetric, transitive), IKroBase and INUVOEMInfoAll are
+// the OEM information object's one pointer from any, and a tear-off's own
+// interface asked of that tear-off is that tear-off.
 TEST_F(HostSystemMaker, IdentityRulesHoldForEveryPair)
 {
     INUVOEMInfoAll* info = library.CreateInfoAll();
@@ -98,12 +100,12 @@ TEST_F(HostSystemMaker, IdentityRulesHoldForEveryPair)
             SCOPED_TRACE(::testing::Message() << from.name << " -> " << to.name);
             IKroBase* const second = Query(first, to);
             ASSERT_NE(nullptr, second);
-            if (to.iid == &IID_INUVOEMSystemMaker)
+            if (to.tearOff)
             {
                 EXPECT_NE(static_cast<void*>(identity), second);
-                if (from.iid == &IID_INUVOEMSystemMaker)
+                if (from.iid == to.iid)
                 {
-                    EXPECT_EQ(first, second) << "a system maker answers its own interface itself";
+                    EXPECT_EQ(first, second) << "a tear-off answers its own interface itself";
                 }
             }
             else
@@ -136,7 +138,7 @@ TEST_F(HostSystemMaker, IdentityRulesHoldForEveryPair)
         EXPECT_EQ(KRO_E_INVALIDARG, first->QueryInterface(nullptr, &out)) << from.name;
         EXPECT_EQ(nullptr, out);
         first->Release();
-        EXPECT_EQ(1, library.GetObjectCount()) << "every system maker released, " << from.name;
+        EXPECT_EQ(1, library.GetObjectCount()) << "every tear-off released, " << from.name;
     }
     EXPECT_EQ(0, info->Release());
 }

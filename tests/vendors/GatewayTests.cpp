@@ -5,6 +5,7 @@
 #include "support/GuardedBuffer.h"
 #include "support/NuvoemLibrary.h"
 #include "CGTWYNUVOEMTag.h"
+#include "support/ExplainCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,49 @@ TEST(GatewayTag, TableOfFilesAndTags)
         EXPECT_EQ(c.expected, reader.GetTag(c.nullBuffer ? nullptr : buffer.data(), c.bufferChars));
         EXPECT_EQ(Image(c.tag, static_cast<uint32_t>(buffer.size())),
                   std::wstring(buffer.begin(), buffer.end()));
+        EXPECT_TRUE(ExplainsLikeThePlainCall(L"016", c.bufferChars, c.nullBuffer, kCanary));
+    }
+}
+
+// What the explanation tells of each key: the keys read in order, which
+// were set, and the one that decided.
+TEST(GatewayTag, ExplanationNamesEachKeyReadAndTheOneThatEnded)
+{
+    const std::wstring path = L"C:\\windows\\system32\\partner.ini [General] ";
+    struct ExplainCase
+    {
+        const char* name;
+        std::optional<std::string> ini;
+        std::vector<std::wstring> steps;  // source, then detail, of each step
+    };
+    const std::vector<ExplainCase> cases = {
+        {"two keys, the third not set", "[General]\r\nMfg=A\r\nModel=B\r\nQuarter=Q\r\n",
+         {path + L"Mfg", L"set: \"A\"", path + L"Model", L"set: \"B\"", path + L"Year",
+          L"not set: the tag is the 2 value(s) before"}},
+        {"all seven", kExampleIni,
+         {path + L"Mfg", L"set: \"GTW\"", path + L"Model", L"set: \"GX100\"", path + L"Year", L"set: \"2026\"",
+          path + L"Quarter", L"set: \"Q4\"", path + L"SystemType", L"set: \"DT\"", path + L"Channel",
+          L"set: \"RTL\"", path + L"Language", L"set: \"EN\"; the tag is all seven values"}},
+        {"no file", std::nullopt, {path + L"Mfg", L"not set: the file is missing; no tag"}},
+        {"Mfg empty", "[General]\r\nMfg=\r\nModel=B\r\n", {path + L"Mfg", L"not set: no tag"}},
+    };
+    for (const ExplainCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CPartnerIniFile file(c.ini);
+        ASSERT_TRUE(file.IsReady());
+        std::vector<wchar_t> buffer(34, kCanary);
+        const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
+        ASSERT_EQ(S_OK, ExplainCode(L"016", buffer.data(), 34, *explanation));
+        EXPECT_EQ(S_OK, explanation->result);
+        std::vector<std::wstring> steps;
+        for (uint32_t i = 0; i < explanation->stepCount; ++i)
+        {
+            EXPECT_EQ(S_OK, explanation->steps[i].result) << i;
+            steps.push_back(explanation->steps[i].source);
+            steps.push_back(explanation->steps[i].detail);
+        }
+        EXPECT_EQ(c.steps, steps) << DescribeSteps(*explanation);
     }
 }
 

@@ -1,0 +1,78 @@
+// The explanation of a vendor code against a plain call in the same machine
+// state, for the readers' tables: the same result, the same buffer, at
+// least one step, and a last step that names the source that decided. A
+// failure is the deciding source's answer, so the last step carries it; a
+// success ends on a step that succeeded.
+#pragma once
+
+#include "NUVOEMExplain.h"
+#include "NUVOEMVendorTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Writes the steps one a line, for a failure message.
+inline std::string DescribeSteps(const NUVOEM_EXPLANATION& explanation)
+{
+    std::string text;
+    for (uint32_t i = 0; i < explanation.stepCount && i < NUVOEM_EXPLAIN_MAX_STEPS; ++i)
+    {
+        const NUVOEM_EXPLAIN_STEP& step = explanation.steps[i];
+        char result[16];
+        wsprintfA(result, "0x%08lX", static_cast<unsigned long>(step.result));
+        text += "  " + std::string(step.source, step.source + std::wcslen(step.source)) + " | " + result + " | "
+              + std::string(step.detail, step.detail + std::wcslen(step.detail)) + "\n";
+    }
+    return text;
+}
+
+// The explanation of code, made the way ExplainVendorTag makes it, into
+// *explanation; its own result, S_OK unless the record is refused.
+inline HRESULT ExplainCode(const wchar_t* code, wchar_t* buffer, uint32_t bufferChars,
+                           NUVOEM_EXPLANATION& explanation)
+{
+    return ExplainVendorTag(g_NUVOEMVendorTable, code, buffer, bufferChars, &explanation, sizeof explanation);
+}
+
+inline ::testing::AssertionResult ExplainsLikeThePlainCall(const wchar_t* code, uint32_t bufferChars,
+                                                             bool nullBuffer = false, wchar_t fill = L'#')
+{
+    std::vector<wchar_t> plain(std::max<uint32_t>(bufferChars, 1), fill);
+    std::vector<wchar_t> explained(plain);
+    const HRESULT plainResult =
+        DispatchVendorTag(g_NUVOEMVendorTable, code, nullBuffer ? nullptr : plain.data(), bufferChars);
+    const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
+    const HRESULT hr = ExplainCode(code, nullBuffer ? nullptr : explained.data(), bufferChars, *explanation);
+    if (hr != S_OK)
+    {
+        return ::testing::AssertionFailure() << "ExplainVendorTag gave " << std::hex << hr;
+    }
+    const std::string steps = DescribeSteps(*explanation);
+    if (explanation->result != plainResult)
+    {
+        return ::testing::AssertionFailure() << "result " << std::hex << explanation->result << ", plain call "
+                                             << plainResult << ", steps:\n" << steps;
+    }
+    if (explained != plain)
+    {
+        return ::testing::AssertionFailure() << "the buffers differ; steps:\n" << steps;
+    }
+    if (explanation->stepCount == 0 || explanation->stepCount > NUVOEM_EXPLAIN_MAX_STEPS)
+    {
+        return ::testing::AssertionFailure() << explanation->stepCount << " steps";
+    }
+    const NUVOEM_EXPLAIN_STEP& last = explanation->steps[explanation->stepCount - 1];
+    if (last.source[0] == L'\0' || last.detail[0] == L'\0')
+    {
+        return ::testing::AssertionFailure() << "the last step names nothing; steps:\n" << steps;
+    }
+    if (FAILED(plainResult) ? last.result != plainResult : FAILED(last.result))
+    {
+        return ::testing::AssertionFailure() << "the last step is not the deciding one; steps:\n" << steps;
+    }
+    return ::testing::AssertionSuccess();
+}
