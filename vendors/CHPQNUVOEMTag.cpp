@@ -112,7 +112,12 @@ void ReportNoExport(const CNUVOEMTagSteps& steps, const wchar_t* file, const cha
 // Why a brand file key is not usable. A missing key and one that holds
 // 65535 read alike, so the key's text tells them apart; only asked when
 // someone listens.
-void ReportUnusableKey(const CNUVOEMTagSteps& steps, const wchar_t* key, UINT value)
+const wchar_t* FormName(size_t keyCount) noexcept
+{
+    return keyCount == kKeysWithBrandType ? L"the form with BrandType" : L"the form without BrandType";
+}
+
+void ReportUnusableKey(const CNUVOEMTagSteps& steps, size_t keyCount, const wchar_t* key, UINT value)
 {
     steps.Report(E_FAIL, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
         source.Append(kBrandFilePath).Append(L" [").Append(kBrandFileSection).Append(L"] ").Append(key);
@@ -131,6 +136,7 @@ void ReportUnusableKey(const CNUVOEMTagSteps& steps, const wchar_t* key, UINT va
         {
             detail.Append(L"value ").AppendHex(value).Append(L" is out of range (at most 0xFF00)");
         }
+        detail.Append(L": ").Append(FormName(keyCount)).Append(L" stops here");
     });
 }
 
@@ -159,7 +165,7 @@ HRESULT WriteBrandFileFormTag(UINT formField, size_t keyCount, wchar_t* buffer, 
         UINT& field = fields[fields.size() - keyCount + key];
         if (!ReadBrandFileValue(kBrandFileKeys[key], field))
         {
-            ReportUnusableKey(steps, kBrandFileKeys[key], field);
+            ReportUnusableKey(steps, keyCount, kBrandFileKeys[key], field);
             return E_FAIL;
         }
     }
@@ -170,8 +176,7 @@ HRESULT WriteBrandFileFormTag(UINT formField, size_t keyCount, wchar_t* buffer, 
     }
     steps.Report(S_OK, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
         source.Append(kBrandFilePath);
-        detail.Append(keyCount == kKeysWithBrandType ? L"the form with BrandType" : L"the form without BrandType")
-            .Append(L" gave tag ").Append(tag);
+        detail.Append(FormName(keyCount)).Append(L" gave tag ").Append(tag);
     });
     CopyTagTruncated(tag, kBrandFileTagChars - 1, buffer, bufferChars);
     return S_OK;

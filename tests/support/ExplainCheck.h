@@ -1,8 +1,8 @@
 // The explanation of a vendor code against a plain call in the same machine
 // state, for the readers' tables: the same result, the same buffer, at
 // least one step, and a last step that names the source that decided. A
-// failure is the deciding source's answer, so the last step carries it; a
-// success ends on a step that succeeded.
+// failure is the deciding source's answer, so the last step carries it. A
+// success may end on a failed step: no file, so no tag, is an answer too.
 #pragma once
 
 #include "NUVOEMExplain.h"
@@ -70,7 +70,7 @@ inline ::testing::AssertionResult ExplainsLikeThePlainCall(const wchar_t* code, 
     {
         return ::testing::AssertionFailure() << "the last step names nothing; steps:\n" << steps;
     }
-    if (FAILED(plainResult) ? last.result != plainResult : FAILED(last.result))
+    if (FAILED(plainResult) && last.result != plainResult)
     {
         return ::testing::AssertionFailure() << "the last step is not the deciding one; steps:\n" << steps;
     }

@@ -4,6 +4,7 @@
 // one run against Wine's own WMI.
 #include "FakeWmiProvider.h"
 #include "support/ChildProcess.h"
+#include "support/ExplainCheck.h"
 #include "support/GuardedBuffer.h"
 #include "support/NuvoemLibrary.h"
 #include "support/TestThread.h"
@@ -198,6 +199,14 @@ TEST(DellReader, ProviderBehavioursInBothApartments)
             EXPECT_EQ(c.tag != nullptr ? Written(c.tag) : Canary(), buffer);
             EXPECT_EQ(c.finalReleases, provider.FinalReleases());
             EXPECT_TRUE(provider.AllReferencesBack()) << "a reference kept or released twice";
+
+            CFakeWmiProvider again(c.provider);
+            ::testing::AssertionResult explained = ::testing::AssertionFailure() << "not run";
+            RunOnThread(apartment, &again, [&] {
+                explained = ExplainsLikeThePlainCall(L"001", kTagChars);
+                return S_OK;
+            });
+            EXPECT_TRUE(explained);
 
             EXPECT_EQ(1, outcome.initializeCalls);
             EXPECT_EQ(sta ? S_FALSE : RPC_E_CHANGED_MODE, outcome.initializeResult);

@@ -5,6 +5,7 @@
 // contents, and vendor code "002" through NUVOEM.dll.
 #include "fakes/FakeSettings.h"
 #include "support/ChildProcess.h"
+#include "support/ExplainCheck.h"
 #include "support/GuardedBuffer.h"
 #include "support/NuvoemLibrary.h"
 #include "CHPQNUVOEMTag.h"
@@ -17,7 +18,9 @@
 #include <cstring>
 #include <cwchar>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -266,6 +269,78 @@ private:
     std::wstring m_path;
 };
 
+// What the explanation tells of each source: where it stopped, in order.
+TEST_F(HPQReader, ExplanationTellsWhereEachSourceStopped)
+{
+    const std::wstring brandFile = std::wstring(kBrandFile) + L" [General] ";
+    struct Step
+    {
+        std::wstring source;
+        HRESULT result;  // S_FALSE: any failure (the loader's own result)
+        std::wstring detailStart;
+    };
+    struct Case
+    {
+        const char* name;
+        CMakerFixture fixture;
+        HRESULT expected;
+        std::vector<Step> steps;
+    };
+    const HRESULT noLibrary = HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
+    const HRESULT noExport = HRESULT_FROM_WIN32(ERROR_CALL_NOT_IMPLEMENTED);
+    const std::wstring utilLibrary = InFolder(kUtilFolder, kBrandLibrary);
+    const Case cases[] = {
+        {"no source at all", kNothing, E_FAIL,
+         {{kBrandLibrary, S_FALSE, L"not found by name; the fixed path is next"},
+          {utilLibrary, noLibrary, L"not found"},
+          {kOEMInfoLibrary, noLibrary, L"not found"},
+          {brandFile + L"TargetMarket", E_FAIL, L"not set: the file is missing: the form with BrandType stops here"},
+          {brandFile + L"TargetMarket", E_FAIL, L"not set: the file is missing: the form without BrandType"}}},
+        {"an export missing, an export that gives nothing, BrandType not set",
+         {kFakeNoExport, nullptr, kFakeOEMInfo, nullptr, "0", kNoBrandTypeFile}, S_OK,
+         {{kBrandLibrary, noExport, L"loaded, but it has no export hpqGetBrand"},
+          {kOEMInfoLibrary, E_FAIL, L"GetVendorTag gave nothing: it returned 0"},
+          {brandFile + L"BrandType", E_FAIL, L"not set: the form with BrandType stops here"},
+          {kBrandFile, S_OK, std::wstring(L"the form without BrandType gave tag ") + kExampleWithoutBrandTypeTag}}},
+        {"hpqGetBrand fails, BrandType out of range, TargetMarket out of range",
+         {kFakeBrand, nullptr, nullptr, "1 2", nullptr,
+          "[General]\r\nTargetMarket=65536\r\nPlatformType=2\r\nDeliveryType=3\r\nBrandType=65281\r\n"},
+         E_FAIL,
+         {{kBrandLibrary, E_FAIL, L"hpqGetBrand gave nothing: it returned 1"},
+          {kOEMInfoLibrary, noLibrary, L"not found"},
+          {brandFile + L"TargetMarket", E_FAIL, L"value 0x00010000 is out of range"},
+          {brandFile + L"TargetMarket", E_FAIL, L"value 0x00010000 is out of range"}}},
+        {"the brand library decides", kEverySourceAnswers, S_OK,
+         {{kBrandLibrary, S_OK, L"hpqGetBrand gave brand code 2: \"MPC - 2 - Pavilion\""}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Arrange(c.fixture);
+        std::vector<wchar_t> buffer(kStatedChars, L'#');
+        const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
+        ASSERT_EQ(S_OK, ExplainCode(L"002", buffer.data(), kStatedChars, *explanation));
+        EXPECT_EQ(c.expected, explanation->result);
+        ASSERT_EQ(c.steps.size(), explanation->stepCount) << DescribeSteps(*explanation);
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            const NUVOEM_EXPLAIN_STEP& step = explanation->steps[i];
+            SCOPED_TRACE(DescribeSteps(*explanation));
+            EXPECT_EQ(c.steps[i].source, step.source) << i;
+            if (c.steps[i].result == S_FALSE)
+            {
+                EXPECT_TRUE(FAILED(step.result)) << i;
+            }
+            else
+            {
+                EXPECT_EQ(c.steps[i].result, step.result) << i;
+            }
+            EXPECT_EQ(0u, std::wstring(step.detail).find(c.steps[i].detailStart)) << i;
+        }
+        EXPECT_TRUE(NoMakerLibraryLoaded());
+    }
+}
+
 TEST_F(HPQReader, SourcesAreTriedInOrderAndTheFirstSuccessEndsTheSearch)
 {
     struct Case
@@ -325,6 +400,8 @@ TEST_F(HPQReader, SourcesAreTriedInOrderAndTheFirstSuccessEndsTheSearch)
         EXPECT_EQ(c.expected, CHPQNUVOEMTag().GetTag(buffer.chars, kStatedChars));
         EXPECT_TRUE(Holds(buffer, kStatedChars, c.written, c.tag));
         EXPECT_EQ(c.calls, Calls());
+        EXPECT_TRUE(NoMakerLibraryLoaded());
+        EXPECT_TRUE(ExplainsLikeThePlainCall(L"002", kStatedChars));
         EXPECT_TRUE(NoMakerLibraryLoaded());
     }
 }

@@ -3,6 +3,7 @@
 // own bitness, and removed again after every case.
 #include "HResultError.h"
 #include "support/ChildProcess.h"
+#include "support/ExplainCheck.h"
 #include "support/FailingAllocator.h"
 #include "support/GuardedBuffer.h"
 #include "support/NuvoemLibrary.h"
@@ -197,6 +198,7 @@ TEST_F(IntelTag, TableOfFilesAndTags)
         FillCanary(buffer);
         EXPECT_EQ(c.expected, CINTELNUVOEMTag().GetTag(buffer, c.bufferChars));
         EXPECT_TRUE(Holds(buffer, c.tag));
+        EXPECT_TRUE(ExplainsLikeThePlainCall(L"006", c.bufferChars));
         EXPECT_TRUE(RemovePsip()) << "the reader left PSIP.INI open";
     }
 }
