@@ -216,6 +216,55 @@ TEST(DellReader, ProviderBehavioursInBothApartments)
     }
 }
 
+// What the explanation tells: CoInitialize's result, then each WMI step up
+// to the property and its type, ending at the step that decided.
+TEST(DellReader, ExplanationNamesEachWmiStepUpToThePropertyAndItsType)
+{
+    const std::vector<std::wstring> upToTheQuery = {L"CoInitialize", L"WbemLocator", L"\\\\.\\root\\cimv2",
+                                                    L"CoSetProxyBlanket", L"select * from Win32_SystemEnclosure"};
+    struct Case
+    {
+        const char* name;
+        FakeWmiBehaviour provider;
+        std::vector<std::wstring> moreSources;  // after the query
+        std::wstring lastDetail;
+    };
+    const std::vector<Case> cases = {
+        {"serial number", SerialNumber(kSerial), {L"Win32_SystemEnclosure", L"Win32_SystemEnclosure.SerialNumber"},
+         L"VT_BSTR: the tag is its text"},
+        {"VT_I4", {WmiStep::None, S_OK, VT_I4, nullptr, 4711},
+         {L"Win32_SystemEnclosure", L"Win32_SystemEnclosure.SerialNumber"}, L"VT_I4: the tag is its text"},
+        {"VT_NULL", {WmiStep::None, S_OK, VT_NULL, nullptr, 0},
+         {L"Win32_SystemEnclosure", L"Win32_SystemEnclosure.SerialNumber"}, L"VT_NULL: no value, so the tag is empty"},
+        {"no object", {WmiStep::Next, WBEM_S_FALSE, VT_BSTR, kSerial, 0}, {L"Win32_SystemEnclosure"},
+         L"no object: no value, so the tag is empty"},
+        {"query fails", {WmiStep::Query, kInvalidQuery, VT_BSTR, kSerial, 0}, {}, L"the query failed"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFakeWmiProvider provider(c.provider);
+        const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
+        std::wstring buffer = Canary();
+        // The fake provider is registered in the thread's own apartment.
+        const ThreadOutcome outcome = RunOnThread(Apartment::Sta, &provider, [&] {
+            return ExplainCode(L"001", &buffer[0], kTagChars, *explanation);
+        });
+        ASSERT_EQ(S_OK, outcome.result);
+        std::vector<std::wstring> expected = upToTheQuery;
+        expected.insert(expected.end(), c.moreSources.begin(), c.moreSources.end());
+        std::vector<std::wstring> sources;
+        for (uint32_t i = 0; i < explanation->stepCount; ++i)
+        {
+            sources.push_back(explanation->steps[i].source);
+        }
+        EXPECT_EQ(expected, sources) << DescribeSteps(*explanation);
+        ASSERT_FALSE(sources.empty());
+        EXPECT_EQ(c.lastDetail, explanation->steps[explanation->stepCount - 1].detail);
+        EXPECT_EQ(S_FALSE, explanation->steps[0].result) << "CoInitialize on a thread already in COM";
+    }
+}
+
 TEST(DellReader, PassesTheFixedValuesToWmi)
 {
     CFakeWmiProvider provider(SerialNumber(kSerial));

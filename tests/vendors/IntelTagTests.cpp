@@ -203,6 +203,48 @@ TEST_F(IntelTag, TableOfFilesAndTags)
     }
 }
 
+// What the explanation tells: the folder lookup, the file's path, the open,
+// and how many tag lines matched.
+TEST_F(IntelTag, ExplanationNamesTheFolderTheFileAndTheLinesMatched)
+{
+    const std::wstring folder = PsipFolder().substr(0, PsipFolder().size() - std::wcslen(L"\\intel"));
+    const std::wstring lookup = L"SHGetFolderPathW(CSIDL_PROGRAM_FILES_COMMON)";
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> file;
+        std::vector<std::wstring> steps;  // source, then detail, of each step
+    };
+    const std::vector<Case> cases = {
+        {"two tag lines among others", "[x]\r\nVendorTag=AB\r\nOther=1\r\nVendorTag=CD\r\n",
+         {lookup, folder, PsipPath(), L"opened", PsipPath(), L"2 VendorTag line(s) matched"}},
+        {"no tag line", "Other=1\r\n",
+         {lookup, folder, PsipPath(), L"opened", PsipPath(), L"0 VendorTag line(s) matched: no tag"}},
+        {"no file", std::nullopt, {lookup, folder, PsipPath(), L"cannot be opened: no tag"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.file)
+        {
+            ASSERT_TRUE(WritePsip(*c.file));
+        }
+        wchar_t buffer[kBufferChars];
+        FillCanary(buffer);
+        const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
+        ASSERT_EQ(S_OK, ExplainCode(L"006", buffer, 34, *explanation));
+        EXPECT_EQ(S_OK, explanation->result);
+        std::vector<std::wstring> steps;
+        for (uint32_t i = 0; i < explanation->stepCount; ++i)
+        {
+            steps.push_back(explanation->steps[i].source);
+            steps.push_back(explanation->steps[i].detail);
+        }
+        EXPECT_EQ(c.steps, steps) << DescribeSteps(*explanation);
+        EXPECT_TRUE(RemovePsip()) << "the reader left PSIP.INI open";
+    }
+}
+
 TEST_F(IntelTag, NullBufferComesFirst)
 {
     ASSERT_TRUE(WritePsip("VendorTag=X\r\n"));
