@@ -1,0 +1,173 @@
+#include "TagCalls.h"
+
+#include <vector>
+
+namespace NuvoemTag
+{
+namespace
+{
+// Gateway and Intel leave the buffer as it was when the maker's source
+// holds no tag, so each call starts from an empty string.
+const uint32_t kTagChars = 256;
+const uint32_t kManufacturerChars = 256;
+
+// Owns the loaded library.
+class CLibrary
+{
+public:
+    explicit CLibrary(HMODULE module) : m_module(module) {}
+    ~CLibrary()
+    {
+        if (m_module != nullptr)
+        {
+            FreeLibrary(m_module);
+        }
+    }
+    CLibrary(const CLibrary&) = delete;
+    CLibrary& operator=(const CLibrary&) = delete;
+    HMODULE Get() const { return m_module; }
+
+private:
+    HMODULE m_module;
+};
+
+// Owns one reference on a framework object.
+template <class T>
+class CReference
+{
+public:
+    ~CReference()
+    {
+        if (m_object != nullptr)
+        {
+            m_object->Release();
+        }
+    }
+    void** Put() { return reinterpret_cast<void**>(&m_object); }
+    T* operator->() const { return m_object; }
+
+private:
+    T* m_object = nullptr;
+};
+
+Firmware AskFirmware(INUVOEMInfoAll* info)
+{
+    Firmware firmware;
+    CReference<INUVOEMSystemMaker> maker;
+    const KRORESULT queried = info->QueryInterface(&IID_INUVOEMSystemMaker, maker.Put());
+    if (KRO_FAILED(queried))
+    {
+        // An older NUVOEM.dll, which does not know the interface.
+        firmware.hr = queried;
+        return firmware;
+    }
+    firmware.asked = true;
+    wchar_t code[NUVOEM_VENDOR_CODE_CHARS] = L"";
+    std::vector<wchar_t> manufacturer(kManufacturerChars, L'\0');
+    firmware.hr = maker->GetSystemMaker(code, NUVOEM_VENDOR_CODE_CHARS, manufacturer.data(),
+                                        kManufacturerChars);
+    if (SUCCEEDED(firmware.hr))
+    {
+        firmware.vendorCode = code;
+        firmware.manufacturer = manufacturer.data();
+    }
+    return firmware;
+}
+
+} // namespace
+
+// The file version of the version resource, all four fields; false
+// with the Windows error when the file has none.
+bool ReadFileVersion(const std::wstring& path, std::string* version, WindowsError* error)
+{
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    std::vector<BYTE> data(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    if (size == 0 || !GetFileVersionInfoW(path.c_str(), 0, size, data.data())
+        || !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize)
+        || fixed == nullptr || fixedSize < sizeof(VS_FIXEDFILEINFO))
+    {
+        *error = WindowsError::Last();
+        return false;
+    }
+    *version = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS))
+             + "." + std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
+    return true;
+}
+
+bool AskLibrary(Options& options, Asked* asked, LibraryError* failure)
+{
+    const std::string path = ToUtf8(options.dllPath);
+    CLibrary library(LoadLibraryW(options.dllPath.c_str()));
+    if (library.Get() == nullptr)
+    {
+        LibraryError error;
+        error.windows = WindowsError::Last();
+        error.hasWindowsError = true;
+        error.message = "cannot load " + path + " (" + error.windows.Describe() + ")";
+        *failure = error;
+        return false;
+    }
+    const auto getFactory = reinterpret_cast<PFN_NUVOEM_GET_FACTORY>(
+        reinterpret_cast<void*>(GetProcAddress(library.Get(), NUVOEM_GET_FACTORY_NAME)));
+    const auto getObjectCount = reinterpret_cast<PFN_NUVOEM_GET_OBJECT_COUNT>(
+        reinterpret_cast<void*>(GetProcAddress(library.Get(), NUVOEM_GET_OBJECT_COUNT_NAME)));
+    if (getFactory == nullptr || getObjectCount == nullptr)
+    {
+        LibraryError error;
+        error.windows = WindowsError::Last();
+        error.hasWindowsError = true;
+        error.message = path + " lacks the exports GetFactory and GetObjectCount ("
+                      + error.windows.Describe() + ")";
+        *failure = error;
+        return false;
+    }
+
+    WindowsError versionError;
+    asked->versionRead = ReadFileVersion(options.dllPath, &asked->libraryVersion, &versionError);
+
+    Firmware& firmware = asked->firmware;
+    std::vector<Answer>& answers = asked->answers;
+    {
+        CReference<INUVOEMInfoAll> info;
+        KRORESULT created;
+        {
+            CReference<IKroFactory2> factory;
+            created = getFactory(&CLSID_NUVOEMInfoAll, factory.Put());
+            if (KRO_SUCCEEDED(created))
+            {
+                created = factory->CreateInstance(&IID_INUVOEMInfoAll, info.Put());
+            }
+        }
+        if (KRO_FAILED(created))
+        {
+            LibraryError error;
+            error.result = created;
+            error.hasResult = true;
+            error.message = "cannot create the OEM information object (" + ResultWithName(created) + ")";
+            *failure = error;
+            return false;
+        }
+
+        firmware = AskFirmware(info.operator->());
+        if (options.autoCode && firmware.hr == S_OK)
+        {
+            options.codes.push_back(firmware.vendorCode);
+        }
+        for (const std::wstring& code : options.codes)
+        {
+            std::vector<wchar_t> buffer(kTagChars, L'\0');
+            const HRESULT hr = info->GetOEMVendorTag(code.c_str(), buffer.data(), kTagChars);
+            answers.push_back({code, hr, SUCCEEDED(hr) ? std::wstring(buffer.data()) : std::wstring()});
+        }
+    }
+    // Every object is released; a host may unload the library now.
+    if (getObjectCount() != 0)
+    {
+        PrintError("objects still alive after release");
+    }
+    return true;
+}
+} // namespace NuvoemTag

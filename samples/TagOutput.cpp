@@ -1,0 +1,270 @@
+#include "TagOutput.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace NuvoemTag
+{
+namespace
+{
+struct ResultName
+{
+    HRESULT hr;
+    const char* name;
+};
+
+// The results the library and its readers pass up, by name.
+const ResultName kResultNames[] = {
+    {S_OK, "S_OK"},
+    {S_FALSE, "S_FALSE"},
+    {E_FAIL, "E_FAIL"},
+    {E_POINTER, "E_POINTER"},
+    {E_UNEXPECTED, "E_UNEXPECTED"},
+    {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
+    {E_INVALIDARG, "E_INVALIDARG"},
+    {E_NOINTERFACE, "E_NOINTERFACE"},
+    {E_NOTIMPL, "E_NOTIMPL"},
+    {E_ACCESSDENIED, "E_ACCESSDENIED"},
+    {NUVOEM_S_UNKNOWN_MAKER, "NUVOEM_S_UNKNOWN_MAKER"},
+    {NUVOEM_E_NO_MAKER, "NUVOEM_E_NO_MAKER"},
+    {NUVOEM_E_BAD_SMBIOS, "NUVOEM_E_BAD_SMBIOS"},
+    {KRO_E_NOINTERFACE, "KRO_E_NOINTERFACE"},
+    {KRO_E_OUTOFMEMORY, "KRO_E_OUTOFMEMORY"},
+    {KRO_E_INVALIDARG, "KRO_E_INVALIDARG"},
+    {HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER), "HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)"},
+    {HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE), "HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE)"},
+    {HRESULT_FROM_WIN32(ERROR_CALL_NOT_IMPLEMENTED), "HRESULT_FROM_WIN32(ERROR_CALL_NOT_IMPLEMENTED)"},
+    {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)"},
+    {HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE), "HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE)"},
+    {RPC_E_CHANGED_MODE, "RPC_E_CHANGED_MODE"},
+    {REGDB_E_CLASSNOTREG, "REGDB_E_CLASSNOTREG"},
+    {CO_E_NOTINITIALIZED, "CO_E_NOTINITIALIZED"},
+    {static_cast<HRESULT>(0x80041001), "WBEM_E_FAILED"},
+    {static_cast<HRESULT>(0x80041002), "WBEM_E_NOT_FOUND"},
+    {static_cast<HRESULT>(0x80041003), "WBEM_E_ACCESS_DENIED"},
+    {static_cast<HRESULT>(0x8004100E), "WBEM_E_INVALID_NAMESPACE"},
+    {static_cast<HRESULT>(0x80041010), "WBEM_E_INVALID_CLASS"},
+    {static_cast<HRESULT>(0x80041017), "WBEM_E_INVALID_QUERY"},
+};
+
+// Frees what FormatMessageW allocated.
+struct CLocalFreeDeleter
+{
+    void operator()(wchar_t* text) const noexcept { LocalFree(text); }
+};
+
+} // namespace
+
+std::string ToUtf8(const std::wstring& text)
+{
+    if (text.empty())
+    {
+        return std::string();
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string utf8(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    if (size > 0)
+    {
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], size,
+                            nullptr, nullptr);
+    }
+    return utf8;
+}
+
+std::string JsonString(const std::string& utf8)
+{
+    std::string out = "\"";
+    for (unsigned char c : utf8)
+    {
+        switch (c)
+        {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20)
+            {
+                char escaped[8];
+                std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
+                out += escaped;
+            }
+            else
+            {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonStringOrNull(const char* text)
+{
+    return text != nullptr ? JsonString(text) : "null";
+}
+
+std::string TrimRight(std::string text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'
+                             || text.back() == '\n'))
+    {
+        text.pop_back();
+    }
+    return text;
+}
+
+const char* ResultNameOf(HRESULT hr)
+{
+    for (const ResultName& known : kResultNames)
+    {
+        if (known.hr == hr)
+        {
+            return known.name;
+        }
+    }
+    return nullptr;
+}
+
+const char* MakerOf(const std::wstring& code)
+{
+    for (const Maker& maker : kMakers)
+    {
+        if (code == maker.code)
+        {
+            return maker.name;
+        }
+    }
+    return "unknown";
+}
+
+std::string Hex(long value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08lX", static_cast<unsigned long>(value));
+    return text;
+}
+
+// The system's text for a Windows error or HRESULT; empty when it has none.
+std::string SystemMessage(DWORD code)
+{
+    wchar_t* text = nullptr;
+    const DWORD chars = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                           | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const std::unique_ptr<wchar_t, CLocalFreeDeleter> owner(text);
+    if (chars == 0 || text == nullptr)
+    {
+        return std::string();
+    }
+    return TrimRight(ToUtf8(std::wstring(text, chars)));
+}
+
+void PrintError(const std::string& message)
+{
+    std::fprintf(stderr, "nuvoem-tag: %s\n", message.c_str());
+}
+
+std::string LibraryErrorJson(const LibraryError& error)
+{
+    std::string json = "{\"message\": " + JsonString(error.message);
+    if (error.hasWindowsError)
+    {
+        json += ", \"windows_error\": " + std::to_string(error.windows.code) + ", \"windows_message\": "
+              + JsonString(error.windows.text);
+    }
+    if (error.hasResult)
+    {
+        json += ", \"result\": " + JsonString(Hex(error.result)) + ", \"name\": "
+              + JsonStringOrNull(ResultNameOf(error.result));
+    }
+    return json + "}";
+}
+
+std::string ResultWithName(HRESULT hr)
+{
+    const char* name = ResultNameOf(hr);
+    return name != nullptr ? Hex(hr) + " " + name : Hex(hr);
+}
+
+std::string FirmwareLine(const Firmware& firmware)
+{
+    const std::string manufacturer = "\"" + ToUtf8(firmware.manufacturer) + "\"";
+    if (!firmware.asked)
+    {
+        return "firmware maker not asked: this NUVOEM.dll has no INUVOEMSystemMaker ("
+             + ResultWithName(firmware.hr) + ")";
+    }
+    if (firmware.hr == S_OK)
+    {
+        return "firmware names " + manufacturer + ": vendor code " + ToUtf8(firmware.vendorCode) + " ("
+             + MakerOf(firmware.vendorCode) + ")";
+    }
+    if (SUCCEEDED(firmware.hr))
+    {
+        return "firmware names " + manufacturer + ": no vendor code for this maker ("
+             + ResultWithName(firmware.hr) + ")";
+    }
+    if (firmware.hr == NUVOEM_E_NO_MAKER)
+    {
+        return "firmware names no maker: " + ResultWithName(firmware.hr)
+             + " (no SMBIOS table, or it names no manufacturer)";
+    }
+    const std::string text = SystemMessage(static_cast<DWORD>(firmware.hr));
+    return "firmware names no maker: " + ResultWithName(firmware.hr) + (text.empty() ? "" : " (" + text + ")");
+}
+
+std::string FirmwareJson(const Firmware& firmware)
+{
+    const bool named = firmware.asked && SUCCEEDED(firmware.hr);
+    const bool coded = named && firmware.hr == S_OK;
+    return "{\"result\": " + JsonString(Hex(firmware.hr)) + ", \"name\": "
+         + JsonStringOrNull(ResultNameOf(firmware.hr)) + ", \"succeeded\": "
+         + (named ? "true" : "false") + ", \"vendor_code\": "
+         + (coded ? JsonString(ToUtf8(firmware.vendorCode)) : "null") + ", \"maker\": "
+         + (coded ? JsonString(MakerOf(firmware.vendorCode)) : "null") + ", \"manufacturer\": "
+         + (named ? JsonString(ToUtf8(firmware.manufacturer)) : "null") + "}";
+}
+
+void PrintTable(const Firmware& firmware, const std::vector<Answer>& answers)
+{
+    std::printf("%s\n", FirmwareLine(firmware).c_str());
+    for (const Answer& answer : answers)
+    {
+        const char* name = ResultNameOf(answer.hr);
+        char line[128];
+        std::snprintf(line, sizeof(line), "%-4s %-8s %s %-22s ", ToUtf8(answer.code).c_str(),
+                      MakerOf(answer.code), Hex(answer.hr).c_str(), name != nullptr ? name : "");
+        // The padding goes where no tag follows; a tag is printed as it is.
+        const std::string tag = ToUtf8(answer.tag);
+        std::printf("%s\n", tag.empty() ? TrimRight(line).c_str() : (line + tag).c_str());
+    }
+}
+
+void PrintJson(const std::wstring& dllPath, const char* libraryVersion, const Firmware* firmware,
+               const std::vector<Answer>& answers, const LibraryError* error)
+{
+    std::printf("{\"library\": %s, \"library_version\": %s, \"tool_version\": %s, \"firmware\": %s",
+                JsonString(ToUtf8(dllPath)).c_str(), JsonStringOrNull(libraryVersion).c_str(),
+                JsonString(kToolVersion).c_str(), firmware != nullptr ? FirmwareJson(*firmware).c_str() : "null");
+    if (error != nullptr)
+    {
+        std::printf(", \"error\": %s", LibraryErrorJson(*error).c_str());
+    }
+    std::printf(", \"results\": [");
+    const char* separator = "";
+    for (const Answer& answer : answers)
+    {
+        const char* name = ResultNameOf(answer.hr);
+        std::printf("%s\n  {\"code\": %s, \"maker\": %s, \"result\": %s, \"name\": %s, "
+                    "\"succeeded\": %s, \"tag\": %s}",
+                    separator, JsonString(ToUtf8(answer.code)).c_str(),
+                    JsonString(MakerOf(answer.code)).c_str(), JsonString(Hex(answer.hr)).c_str(),
+                    JsonStringOrNull(name).c_str(), SUCCEEDED(answer.hr) ? "true" : "false",
+                    JsonString(ToUtf8(answer.tag)).c_str());
+        separator = ",";
+    }
+    std::printf("%s]}\n", answers.empty() ? "" : "\n");
+}
+} // namespace NuvoemTag

@@ -1,0 +1,94 @@
+// nuvoem-tag's output: what it learnt, as text lines or as one JSON
+// document, and the names it gives results, makers and Windows errors.
+#pragma once
+
+#include "nuvoem.h"
+
+#include <string>
+#include <vector>
+
+namespace NuvoemTag
+{
+const char kToolVersion[] = NUVOEM_TAG_VERSION;
+
+struct Maker
+{
+    const wchar_t* code;
+    const char* name;
+};
+
+// The vendor codes NUVOEM.dll knows, in the order it knows them.
+const Maker kMakers[] = {
+    {L"001", "Dell"},
+    {L"002", "HP"},
+    {L"016", "Gateway"},
+    {L"006", "Intel"},
+};
+
+std::string ToUtf8(const std::wstring& text);
+std::string JsonString(const std::string& utf8);
+std::string JsonStringOrNull(const char* text);
+std::string TrimRight(std::string text);
+const char* ResultNameOf(HRESULT hr);
+const char* MakerOf(const std::wstring& code);
+std::string Hex(long value);
+// The system's text for a Windows error or HRESULT; empty when it has none.
+std::string SystemMessage(DWORD code);
+
+// A Windows error number with its text beside it.
+struct WindowsError
+{
+    DWORD code = ERROR_SUCCESS;
+    std::string text;
+
+    static WindowsError Last()
+    {
+        WindowsError error;
+        error.code = GetLastError();
+        error.text = SystemMessage(error.code);
+        return error;
+    }
+
+    std::string Describe() const
+    {
+        std::string described = "Windows error " + std::to_string(code);
+        return text.empty() ? described : described + ": " + text;
+    }
+};
+
+struct Answer
+{
+    std::wstring code;
+    HRESULT hr;
+    std::wstring tag;
+};
+
+// What GetSystemMaker said, or why it was not asked.
+struct Firmware
+{
+    HRESULT hr = E_FAIL;
+    std::wstring vendorCode;
+    std::wstring manufacturer;
+    bool asked = false;
+};
+
+// Why the library could not be used: the message, and the Windows error
+// or framework result behind it.
+struct LibraryError
+{
+    std::string message;
+    WindowsError windows;
+    bool hasWindowsError = false;
+    KRORESULT result = 0;
+    bool hasResult = false;
+};
+
+void PrintError(const std::string& message);
+std::string LibraryErrorJson(const LibraryError& error);
+std::string ResultWithName(HRESULT hr);
+std::string FirmwareLine(const Firmware& firmware);
+std::string FirmwareJson(const Firmware& firmware);
+void PrintTable(const Firmware& firmware, const std::vector<Answer>& answers);
+void PrintJson(const std::wstring& dllPath, const char* libraryVersion, const Firmware* firmware,
+               const std::vector<Answer>& answers, const LibraryError* error);
+} // namespace NuvoemTag
