@@ -1,5 +1,6 @@
 #include "TagCalls.h"
 
+#include <memory>
 #include <vector>
 
 namespace NuvoemTag
@@ -74,6 +75,47 @@ Firmware AskFirmware(INUVOEMInfoAll* info)
     return firmware;
 }
 
+// The tag of code and, through INUVOEMExplain, every step its reader took.
+// An older NUVOEM.dll that does not know the interface gives the plain
+// answer and one step saying so.
+Answer Explain(INUVOEMInfoAll* info, const std::wstring& code)
+{
+    Answer answer;
+    answer.code = code;
+    answer.explained = true;
+    CReference<INUVOEMExplain> explain;
+    const KRORESULT queried = info->QueryInterface(&IID_INUVOEMExplain, explain.Put());
+    std::vector<wchar_t> buffer(kTagChars, L'\0');
+    if (KRO_FAILED(queried))
+    {
+        answer.hr = info->GetOEMVendorTag(code.c_str(), buffer.data(), kTagChars);
+        answer.steps.push_back({L"INUVOEMExplain", queried, L"this NUVOEM.dll cannot explain"});
+    }
+    else
+    {
+        // Large, so not on the stack.
+        const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
+        const HRESULT explained = explain->ExplainVendorTag(code.c_str(), buffer.data(), kTagChars,
+                                                            explanation.get(), sizeof(NUVOEM_EXPLANATION));
+        if (FAILED(explained))
+        {
+            answer.hr = explained;
+            answer.steps.push_back({L"INUVOEMExplain", explained, L"the explanation failed"});
+            return answer;
+        }
+        answer.hr = explanation->result;
+        for (uint32_t i = 0; i < explanation->stepCount && i < NUVOEM_EXPLAIN_MAX_STEPS; ++i)
+        {
+            const NUVOEM_EXPLAIN_STEP& step = explanation->steps[i];
+            answer.steps.push_back({step.source, step.result, step.detail});
+        }
+    }
+    if (SUCCEEDED(answer.hr))
+    {
+        answer.tag = buffer.data();
+    }
+    return answer;
+}
 } // namespace
 
 // The file version of the version resource, all four fields; false
@@ -158,9 +200,18 @@ bool AskLibrary(Options& options, Asked* asked, LibraryError* failure)
         }
         for (const std::wstring& code : options.codes)
         {
+            if (options.explain)
+            {
+                answers.push_back(Explain(info.operator->(), code));
+                continue;
+            }
             std::vector<wchar_t> buffer(kTagChars, L'\0');
             const HRESULT hr = info->GetOEMVendorTag(code.c_str(), buffer.data(), kTagChars);
-            answers.push_back({code, hr, SUCCEEDED(hr) ? std::wstring(buffer.data()) : std::wstring()});
+            Answer answer;
+            answer.code = code;
+            answer.hr = hr;
+            answer.tag = SUCCEEDED(hr) ? std::wstring(buffer.data()) : std::wstring();
+            answers.push_back(answer);
         }
     }
     // Every object is released; a host may unload the library now.

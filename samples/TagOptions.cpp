@@ -10,7 +10,7 @@ namespace NuvoemTag
 namespace
 {
 const char kUsage[] =
-    "usage: nuvoem-tag [--json] [--dll PATH] [--auto | CODE ...]\n"
+    "usage: nuvoem-tag [--json] [--explain] [--dll PATH] [--auto | CODE ...]\n"
     "       nuvoem-tag --version [--json] [--dll PATH]\n"
     "\n"
     "Says which maker built this computer, as the firmware's SMBIOS table\n"
@@ -20,6 +20,8 @@ const char kUsage[] =
     "  001 Dell, 002 HP, 016 Gateway, 006 Intel.\n"
     "\n"
     "  --auto      ask only the code of the maker the firmware names\n"
+    "  --explain   also say, for each code, every source its reader tried\n"
+    "              and what each answered: why a PC has no tag\n"
     "  --json      print one JSON document instead of text, on every path\n"
     "              (an \"error\" member when the library cannot be used)\n"
     "  --dll PATH  load this copy of NUVOEM.dll instead of the one beside\n"
@@ -86,6 +88,10 @@ int ParseOptions(int argc, wchar_t** argv, Options* options)
         {
             options->autoCode = true;
         }
+        else if (arg == L"--explain")
+        {
+            options->explain = true;
+        }
         else if (arg == L"--version")
         {
             options->version = true;
@@ -115,6 +121,10 @@ int ParseOptions(int argc, wchar_t** argv, Options* options)
     if (options->version && (options->autoCode || options->codesGiven))
     {
         return UsageError(*options, "--version takes no CODE and no --auto");
+    }
+    if (options->version && options->explain)
+    {
+        return UsageError(*options, "--version takes no --explain");
     }
     if (!options->autoCode && !options->codesGiven)
     {

@@ -18,6 +18,7 @@ struct Options
     bool json = false;
     bool autoCode = false;
     bool version = false;
+    bool explain = false;
     std::wstring dllPath;
     std::vector<std::wstring> codes;
     bool codesGiven = false;

@@ -239,6 +239,11 @@ void PrintTable(const Firmware& firmware, const std::vector<Answer>& answers)
         // The padding goes where no tag follows; a tag is printed as it is.
         const std::string tag = ToUtf8(answer.tag);
         std::printf("%s\n", tag.empty() ? TrimRight(line).c_str() : (line + tag).c_str());
+        for (const Step& step : answer.steps)
+        {
+            std::printf("     %s\n       %s: %s\n", ToUtf8(step.source).c_str(), ResultWithName(step.hr).c_str(),
+                        ToUtf8(step.detail).c_str());
+        }
     }
 }
 
@@ -258,11 +263,25 @@ void PrintJson(const std::wstring& dllPath, const char* libraryVersion, const Fi
     {
         const char* name = ResultNameOf(answer.hr);
         std::printf("%s\n  {\"code\": %s, \"maker\": %s, \"result\": %s, \"name\": %s, "
-                    "\"succeeded\": %s, \"tag\": %s}",
+                    "\"succeeded\": %s, \"tag\": %s",
                     separator, JsonString(ToUtf8(answer.code)).c_str(),
                     JsonString(MakerOf(answer.code)).c_str(), JsonString(Hex(answer.hr)).c_str(),
                     JsonStringOrNull(name).c_str(), SUCCEEDED(answer.hr) ? "true" : "false",
                     JsonString(ToUtf8(answer.tag)).c_str());
+        if (answer.explained)
+        {
+            std::printf(", \"sources\": [");
+            const char* stepSeparator = "";
+            for (const Step& step : answer.steps)
+            {
+                std::printf("%s\n    {\"source\": %s, \"result\": %s, \"detail\": %s}", stepSeparator,
+                            JsonString(ToUtf8(step.source)).c_str(), JsonString(Hex(step.hr)).c_str(),
+                            JsonString(ToUtf8(step.detail)).c_str());
+                stepSeparator = ",";
+            }
+            std::printf("]");
+        }
+        std::printf("}");
         separator = ",";
     }
     std::printf("%s]}\n", answers.empty() ? "" : "\n");

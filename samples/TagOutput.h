@@ -56,11 +56,21 @@ struct WindowsError
     }
 };
 
+// One step of an explanation: a source the reader tried, what it answered, why.
+struct Step
+{
+    std::wstring source;
+    HRESULT hr;
+    std::wstring detail;
+};
+
 struct Answer
 {
     std::wstring code;
-    HRESULT hr;
+    HRESULT hr = E_FAIL;
     std::wstring tag;
+    bool explained = false;  // --explain: steps holds the reader's steps
+    std::vector<Step> steps;
 };
 
 // What GetSystemMaker said, or why it was not asked.
@@ -88,6 +98,8 @@ std::string LibraryErrorJson(const LibraryError& error);
 std::string ResultWithName(HRESULT hr);
 std::string FirmwareLine(const Firmware& firmware);
 std::string FirmwareJson(const Firmware& firmware);
+// The text form: the firmware line, then a line per code; an explained
+// code's steps follow its line, indented.
 void PrintTable(const Firmware& firmware, const std::vector<Answer>& answers);
 void PrintJson(const std::wstring& dllPath, const char* libraryVersion, const Firmware* firmware,
                const std::vector<Answer>& answers, const LibraryError* error);

@@ -18,7 +18,7 @@ nuvoem_wine_boot() {
     mkdir -p "$(dirname "$WINEPREFIX")"
     local log="$WINEPREFIX.boot.log"
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        echo "-- booting Wine prefix $WINEPREFIX"
+        echo "-- booting Wine prefix $WINEPREFIX" >&2
     fi
     wineboot --init </dev/null >"$log" 2>&1 || { cat "$log"; return 1; }
     wineserver --persistent </dev/null >>"$log" 2>&1 &

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cwchar>
+#include <iterator>
 
 namespace
 {
@@ -71,6 +72,14 @@ constexpr size_t kBrandFileFields = 8;
 constexpr size_t kBrandFileFieldDigits = 4;
 constexpr size_t kBrandFileTagChars = kBrandFileFields * kBrandFileFieldDigits + 1;
 
+// The four sources as an explanation names them, in the order tried.
+const wchar_t* const kSourceNames[] = {
+    kBrandLibraryName,
+    kOEMInfoLibraryName,
+    L"C:\\System.SAV\\Brand.ini, the form with BrandType",
+    L"C:\\System.SAV\\Brand.ini, the form without BrandType",
+};
+
 // Each source ends with these results, not with the loader's error or
 // ERROR_PROC_NOT_FOUND: a host tells "no library" from "no export" by them,
 // whatever the loader's reason was.
@@ -97,7 +106,11 @@ void ReportNoLibrary(const CNUVOEMTagSteps& steps, const wchar_t* file, HRESULT 
 {
     steps.Report(result, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
         source.Append(file);
-        detail.Append(why).Append(L" (the loader's result ").AppendHex(static_cast<uint32_t>(loaderResult)).Append(L")");
+        detail.Append(why);
+        if (loaderResult != result)
+        {
+            detail.Append(L" (the loader's result ").AppendHex(static_cast<uint32_t>(loaderResult)).Append(L")");
+        }
     });
 }
 
@@ -198,17 +211,31 @@ HRESULT CHPQNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         {
             return hr;
         }
-        for (const Source source : kSources)
+        for (size_t source = 0; source < std::size(kSources); ++source)
         {
-            hr = (this->*source)(buffer, bufferChars);
+            hr = (this->*kSources[source])(buffer, bufferChars);
             if (SUCCEEDED(hr))
             {
+                ReportDecided(source);
                 return S_OK;
             }
         }
         // Only the last source's failure is reported.
         return hr;
     });
+}
+
+void CHPQNUVOEMTag::ReportDecided(size_t source) const noexcept
+{
+    if (!m_steps.IsListening())
+    {
+        return;
+    }
+    for (size_t later = source + 1; later < std::size(kSourceNames); ++later)
+    {
+        m_steps.Report(kSourceNames[later], S_FALSE, L"not tried: an earlier source gave the tag");
+    }
+    m_steps.Report(kSourceNames[source], S_OK, L"gave the tag");
 }
 
 HRESULT CHPQNUVOEMTag::GetBrandLibraryTag(wchar_t* buffer, uint32_t bufferChars)

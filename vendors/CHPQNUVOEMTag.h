@@ -3,6 +3,8 @@
 
 #include "NUVOEMVendorTag.h"
 
+#include <cstddef>
+
 // Tries four sources in order until one writes a tag: HP's brand library
 // (hpqnt.dll), the maker's OEM information library (OEMINFO.dll), then the
 // brand file C:\System.SAV\Brand.ini in its form with brand type and in its
@@ -19,4 +21,9 @@ public:
     HRESULT GetOEMInfoLibraryTag(wchar_t* buffer, uint32_t bufferChars);
     HRESULT GetBrandFileTagWithBrandType(wchar_t* buffer, uint32_t bufferChars);
     HRESULT GetBrandFileTag(wchar_t* buffer, uint32_t bufferChars);
+
+private:
+    // The sources after the one that gave the tag, as not tried, and then
+    // the one that decided.
+    void ReportDecided(size_t source) const noexcept;
 };

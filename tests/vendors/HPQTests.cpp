@@ -276,7 +276,7 @@ TEST_F(HPQReader, ExplanationTellsWhereEachSourceStopped)
     struct Step
     {
         std::wstring source;
-        HRESULT result;  // S_FALSE: any failure (the loader's own result)
+        HRESULT result;  // kAnyFailure: any failure (the loader's own result)
         std::wstring detailStart;
     };
     struct Case
@@ -286,12 +286,13 @@ TEST_F(HPQReader, ExplanationTellsWhereEachSourceStopped)
         HRESULT expected;
         std::vector<Step> steps;
     };
+    const HRESULT kAnyFailure = static_cast<HRESULT>(0xFFFFFFFF);
     const HRESULT noLibrary = HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
     const HRESULT noExport = HRESULT_FROM_WIN32(ERROR_CALL_NOT_IMPLEMENTED);
     const std::wstring utilLibrary = InFolder(kUtilFolder, kBrandLibrary);
     const Case cases[] = {
         {"no source at all", kNothing, E_FAIL,
-         {{kBrandLibrary, S_FALSE, L"not found by name; the fixed path is next"},
+         {{kBrandLibrary, kAnyFailure, L"not found by name; the fixed path is next"},
           {utilLibrary, noLibrary, L"not found"},
           {kOEMInfoLibrary, noLibrary, L"not found"},
           {brandFile + L"TargetMarket", E_FAIL, L"not set: the file is missing: the form with BrandType stops here"},
@@ -301,7 +302,8 @@ TEST_F(HPQReader, ExplanationTellsWhereEachSourceStopped)
          {{kBrandLibrary, noExport, L"loaded, but it has no export hpqGetBrand"},
           {kOEMInfoLibrary, E_FAIL, L"GetVendorTag gave nothing: it returned 0"},
           {brandFile + L"BrandType", E_FAIL, L"not set: the form with BrandType stops here"},
-          {kBrandFile, S_OK, std::wstring(L"the form without BrandType gave tag ") + kExampleWithoutBrandTypeTag}}},
+          {kBrandFile, S_OK, std::wstring(L"the form without BrandType gave tag ") + kExampleWithoutBrandTypeTag},
+          {std::wstring(kBrandFile) + L", the form without BrandType", S_OK, L"gave the tag"}}},
         {"hpqGetBrand fails, BrandType out of range, TargetMarket out of range",
          {kFakeBrand, nullptr, nullptr, "1 2", nullptr,
           "[General]\r\nTargetMarket=65536\r\nPlatformType=2\r\nDeliveryType=3\r\nBrandType=65281\r\n"},
@@ -311,7 +313,11 @@ TEST_F(HPQReader, ExplanationTellsWhereEachSourceStopped)
           {brandFile + L"TargetMarket", E_FAIL, L"value 0x00010000 is out of range"},
           {brandFile + L"TargetMarket", E_FAIL, L"value 0x00010000 is out of range"}}},
         {"the brand library decides", kEverySourceAnswers, S_OK,
-         {{kBrandLibrary, S_OK, L"hpqGetBrand gave brand code 2: \"MPC - 2 - Pavilion\""}}},
+         {{kBrandLibrary, S_OK, L"hpqGetBrand gave brand code 2: \"MPC - 2 - Pavilion\""},
+          {kOEMInfoLibrary, S_FALSE, L"not tried: an earlier source gave the tag"},
+          {std::wstring(kBrandFile) + L", the form with BrandType", S_FALSE, L"not tried"},
+          {std::wstring(kBrandFile) + L", the form without BrandType", S_FALSE, L"not tried"},
+          {kBrandLibrary, S_OK, L"gave the tag"}}},
     };
     for (const Case& c : cases)
     {
@@ -327,7 +333,7 @@ TEST_F(HPQReader, ExplanationTellsWhereEachSourceStopped)
             const NUVOEM_EXPLAIN_STEP& step = explanation->steps[i];
             SCOPED_TRACE(DescribeSteps(*explanation));
             EXPECT_EQ(c.steps[i].source, step.source) << i;
-            if (c.steps[i].result == S_FALSE)
+            if (c.steps[i].result == kAnyFailure)
             {
                 EXPECT_TRUE(FAILED(step.result)) << i;
             }
