@@ -105,4 +105,24 @@ done
 trap 'rm -f "${partner_files[@]}"' EXIT
 expect "one tag found"         0 "^016  Gateway  0x00000000 S_OK                   GTW$" --
 expect_json "default run in JSON" 0 '[r["code"] for r in d["results"]] == ["001", "002", "016", "006"] and d["library_version"]' -- --json
+
+# --explain: the same results and tags as the plain run, and each code's
+# sources in the order its reader tried them.
+run --json 001 002 016 006
+export NUVOEM_PLAIN_JSON="$out"
+expect_json "explain in JSON" 1 "
+[{k: r[k] for k in ('code', 'result', 'tag')} for r in d['results']]
+    == [{k: r[k] for k in ('code', 'result', 'tag')} for r in json.loads(__import__('os').environ['NUVOEM_PLAIN_JSON'])['results']]
+and [s['source'] for s in d['results'][1]['sources']][:3]
+    == ['hpqnt.dll', r'C:\System.SAV\util\hpqnt.dll', 'OEMINFO.dll']
+and [s['source'].split()[-1] for s in d['results'][1]['sources']][3:] == ['TargetMarket', 'TargetMarket']
+and [(s['source'].split()[-1], s['detail'][:7]) for s in d['results'][2]['sources']]
+    == [('Mfg', 'set: \"G'), ('Model', 'not set')]
+and d['results'][3]['sources'][0]['source'] == 'SHGetFolderPathW(CSIDL_PROGRAM_FILES_COMMON)'
+and d['results'][3]['sources'][-1]['source'].endswith(r'\intel\PSIP.INI')
+and d['results'][0]['sources'][0]['source'] == 'CoInitialize'
+and d['results'][0]['sources'][-1]['result'] == d['results'][0]['result']
+" -- --explain --json 001 002 016 006
+expect "explain as text" 0 "^     C:.windows.system32.partner.ini \[General\] Model$" -- --explain 016
+expect "--version with --explain" 2 "--version takes no --explain" -- --version --explain
 exit $failures
