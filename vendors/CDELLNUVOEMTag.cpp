@@ -161,7 +161,8 @@ HRESULT CDELLNUVOEMTag::QueryWmiProperty(const CComLibraries& com, const wchar_t
     classObject.Reset();
     if (FAILED(hr))
     {
-        ReportProperty(property, hr, L"cannot be read");
+        ReportProperty(property, hr, hr == static_cast<HRESULT>(WBEM_E_NOT_FOUND) ? L"not found: this WMI has no such property"
+                                                            : L"cannot be read");
         return hr;
     }
     VARIANT* const variant = propertyValue.Get();
