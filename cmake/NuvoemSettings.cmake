@@ -52,6 +52,52 @@ function(nuvoem_project_settings target)
     endif()
 endfunction()
 
+# Where the debug information says the sources are: under one fixed root,
+# by their paths in the checkout (C:\nuvoem\framework\KroExports.cpp), and
+# C:\nuvoem\build\ for the build folder. A debugger's source path maps the
+# root to wherever the checkout is; no build machine's folder is named.
+set(NUVOEM_DEBUG_SOURCE_ROOT "C:/nuvoem")
+
+# The folder a link runs in: Ninja runs every command from the top of the
+# build tree, the Makefile generators from the target's own folder.
+if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(NUVOEM_LINK_FOLDER_IS_TOP TRUE)
+else()
+    set(NUVOEM_LINK_FOLDER_IS_TOP FALSE)
+endif()
+
+# A path as the link of a target in the calling folder names it: relative,
+# since the linker's record in the PDB keeps the paths it was given.
+function(nuvoem_link_relative_path out path)
+    if(NUVOEM_LINK_FOLDER_IS_TOP)
+        set(${out} "$<PATH:RELATIVE_PATH,${path},${CMAKE_BINARY_DIR}>" PARENT_SCOPE)
+    else()
+        set(${out} "$<PATH:RELATIVE_PATH,${path},${CMAKE_CURRENT_BINARY_DIR}>" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Debug information that names no folder of the machine that built it.
+function(nuvoem_debug_info_settings target)
+    if(MSVC)
+        return()
+    endif()
+    # The last map that matches wins, and the build folder may lie inside
+    # the checkout.
+    target_compile_options(${target} PRIVATE
+        -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=${NUVOEM_DEBUG_SOURCE_ROOT}/
+        -ffile-prefix-map=${CMAKE_BINARY_DIR}=${NUVOEM_DEBUG_SOURCE_ROOT}/build)
+    if(NUVOEM_IS_CLANG)
+        # CodeView, which lld turns into a PDB. The compile folder set, the
+        # object file names stay relative to it.
+        target_compile_options(${target} PRIVATE -gcodeview
+            -fdebug-compilation-dir=${NUVOEM_DEBUG_SOURCE_ROOT}/build)
+        if(CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 16)
+            # The compiler's command line names the build folder.
+            target_compile_options(${target} PRIVATE -gno-codeview-command-line)
+        endif()
+    endif()
+endfunction()
+
 # The library's code: NUVOEM.dll and the static library of its sources.
 function(nuvoem_library_settings target)
     nuvoem_project_settings(${target})
@@ -64,78 +110,137 @@ function(nuvoem_library_settings target)
     # keeps only what is used. Stack canaries on functions with arrays or
     # address-taken locals; the canary and its failure handler are the
     # library's own (framework/KroStackGuard.cpp), not libssp's.
-    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections -fstack-protector-strong
-        # No build folder in what the compiler writes.
-        -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-        -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections -fstack-protector-strong)
+    nuvoem_debug_info_settings(${target})
+endfunction()
+
+# The PE header and the bytes of an image that ships (NUVOEM.dll and the
+# sample host): Windows 7, ASLR and NX, the SEH statement on x86, the image
+# version, a time stamp from the content, no symbols or DWARF in the image.
+function(nuvoem_image_link_settings target)
+    # The image version in the PE header is the project's major.minor. Not
+    # with the VERSION property, which also gives an executable a versioned
+    # name and a link to it.
+    set(major ${PROJECT_VERSION_MAJOR})
+    set(minor ${PROJECT_VERSION_MINOR})
+    if(MSVC)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "EXECUTABLE")
+            set(subsystem CONSOLE)
+        else()
+            set(subsystem WINDOWS)
+        endif()
+        target_link_options(${target} PRIVATE /DEBUG /OPT:REF /OPT:ICF /Brepro /DYNAMICBASE /NXCOMPAT
+                            /SUBSYSTEM:${subsystem},6.01 /VERSION:${major}.${minor})
+        return()
+    endif()
+    target_link_options(${target} PRIVATE
+        -Wl,--gc-sections
+        -Wl,--major-image-version=${major} -Wl,--minor-image-version=${minor}
+        # Windows 7 and later, as _WIN32_WINNT says.
+        -Wl,--major-os-version=6 -Wl,--minor-os-version=1
+        -Wl,--major-subsystem-version=6 -Wl,--minor-subsystem-version=1
+        -Wl,--dynamicbase -Wl,--nxcompat)
+    if(NUVOEM_ARCHITECTURE STREQUAL "x64")
+        target_link_options(${target} PRIVATE -Wl,--high-entropy-va)
+    else()
+        # The image registers no SEH handlers: its C++ exceptions unwind
+        # with DWARF tables.
+        target_link_options(${target} PRIVATE -Wl,--no-seh)
+    endif()
     if(NUVOEM_IS_CLANG)
-        # CodeView, which lld turns into NUVOEM.pdb.
-        target_compile_options(${target} PRIVATE -gcodeview)
+        target_link_options(${target} PRIVATE
+            # The time stamp is a hash of the image, as a symbol server's key
+            # needs: the same for the same bytes, another for other bytes.
+            -Wl,--Xlink=-Brepro
+            # lld's MinGW driver takes --major-image-version and drops it.
+            -Wl,--Xlink=-version:${major}.${minor}
+            # The folder the linker records, in the PDB, for relative paths.
+            -Wl,--Xlink=-pdbsourcepath:${NUVOEM_DEBUG_SOURCE_ROOT}/build
+            # No symbol table and no DWARF (the static runtime brings DWARF).
+            -Wl,-s)
+    else()
+        # GNU ld has no time stamp from the content: none at all, then.
+        target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
     endif()
 endfunction()
 
+# Symbols in <name>.pdb beside the image, whose debug record names the PDB
+# by file name only (clang and lld; GNU ld makes no PDB).
+function(nuvoem_pdb_settings target)
+    if(NOT NUVOEM_IS_CLANG)
+        return()
+    endif()
+    set(pdb "$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb")
+    nuvoem_link_relative_path(pdb_at_link ${pdb})
+    target_link_options(${target} PRIVATE "-Wl,--pdb=${pdb_at_link}"
+                        "-Wl,--Xlink=-pdbaltpath:$<TARGET_FILE_BASE_NAME:${target}>.pdb")
+    set_property(TARGET ${target} PROPERTY NUVOEM_PDB_FILE "${pdb}")
+endfunction()
+
 # How a DLL of the project links: everything it needs is on the target
-# itself. NUVOEM.dll, and the benchmark's reference DLL built like it.
+# itself. NUVOEM.dll, and the test and benchmark DLLs built like it.
 function(nuvoem_dll_link_settings target)
+    nuvoem_image_link_settings(${target})
     if(MSVC)
-        target_link_options(${target} PRIVATE /DEBUG /OPT:REF /OPT:ICF /Brepro /DYNAMICBASE /NXCOMPAT
-                            /SUBSYSTEM:WINDOWS,6.01)
         return()
     endif()
     # The GCC runtime goes into the DLL: it imports system DLLs only.
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
         # The exports carry their plain names (GetFactory, not GetFactory@8).
-        -Wl,--enable-stdcall-fixup
-        -Wl,--gc-sections
-        # Windows 7 and later, as _WIN32_WINNT says.
-        -Wl,--major-os-version=6 -Wl,--minor-os-version=1
-        -Wl,--major-subsystem-version=6 -Wl,--minor-subsystem-version=1
-        -Wl,--dynamicbase -Wl,--nxcompat
-        # The same sources give the same bytes: no time stamp.
-        -Wl,--no-insert-timestamp)
-    if(NUVOEM_ARCHITECTURE STREQUAL "x64")
-        target_link_options(${target} PRIVATE -Wl,--high-entropy-va)
-    else()
-        # The DLL registers no SEH handlers: its C++ exceptions unwind with
-        # DWARF tables.
-        target_link_options(${target} PRIVATE -Wl,--no-seh)
+        -Wl,--enable-stdcall-fixup)
+endfunction()
+
+# nuvoem_find_llvm_tool(<variable> <name>): an LLVM tool, of the compiler's
+# own LLVM first (NUVOEM_LLVM_BIN_DIR, from the toolchain file), else of the
+# suffix NUVOEM_LLVM_SUFFIX names, else any version found.
+function(nuvoem_find_llvm_tool variable name)
+    set(names ${name})
+    if(NUVOEM_LLVM_SUFFIX)
+        list(PREPEND names ${name}${NUVOEM_LLVM_SUFFIX})
     endif()
-    if(NUVOEM_IS_CLANG)
-        # No symbol table, and no DWARF either: the static runtime brings
-        # DWARF along, which lld keeps.
-        find_program(NUVOEM_OBJCOPY NAMES llvm-objcopy llvm-objcopy-14 REQUIRED)
-        target_link_options(${target} PRIVATE -Wl,-s)
-        add_custom_command(TARGET ${target} POST_BUILD
-            COMMAND ${NUVOEM_OBJCOPY} --strip-debug $<TARGET_FILE:${target}>
-            VERBATIM)
-    endif()
+    foreach(version RANGE 21 14 -1)
+        list(APPEND names ${name}-${version})
+    endforeach()
+    find_program(${variable} NAMES ${names} HINTS ${NUVOEM_LLVM_BIN_DIR} ${ARGN})
 endfunction()
 
 # NUVOEM.dll: linked as above, with its PDB and its import libraries.
 function(nuvoem_dll_settings target)
     nuvoem_dll_link_settings(${target})
+    set(def ${PROJECT_SOURCE_DIR}/framework/NUVOEM.def)
     if(MSVC)
+        target_sources(${target} PRIVATE ${def})
         return()
     endif()
-    if(NUVOEM_IS_CLANG)
-        # Symbols in NUVOEM.pdb beside the DLL; the DLL's debug record names
-        # the PDB by file name only. Stripped as it is, the DLL in the build
-        # folder is the one that ships, and the tests run against it.
-        target_link_options(${target} PRIVATE -Wl,--pdb=$<TARGET_FILE_DIR:${target}>/NUVOEM.pdb
-                            -Wl,--Xlink=-pdbaltpath:NUVOEM.pdb)
-        set_property(TARGET ${target} PROPERTY NUVOEM_PDB_FILE "$<TARGET_FILE_DIR:${target}>/NUVOEM.pdb")
-    endif()
+    nuvoem_pdb_settings(${target})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${def} ${PROJECT_SOURCE_DIR}/framework/NUVOEM-stdcall.def)
 
-    # Import libraries, both made by llvm-dlltool: the MinGW one
-    # (libNUVOEM.dll.a) and NUVOEM.lib, in Microsoft's format, for hosts
+    # Import libraries. With lld both are made by llvm-dlltool: the MinGW
+    # one (libNUVOEM.dll.a) and NUVOEM.lib, in Microsoft's format, for hosts
     # that Visual Studio links. On x86 both map the decorated names 32-bit
     # __stdcall callers ask for (GetFactory@8) to the plain exports, and
     # NUVOEM.lib's members are marked safe for /SAFESEH (GNU dlltool's are
-    # not).
-    find_program(NUVOEM_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
+    # not, so GNU ld's route makes no NUVOEM.lib).
+    if(NOT NUVOEM_IS_CLANG)
+        # GNU ld's own import library. On x86 the .def names the decorated
+        # symbols and --kill-at exports them by their plain names, so that
+        # the import library maps one to the other.
+        if(NUVOEM_ARCHITECTURE STREQUAL "x86")
+            set(def ${PROJECT_SOURCE_DIR}/framework/NUVOEM-stdcall.def)
+            target_link_options(${target} PRIVATE -Wl,--kill-at)
+        endif()
+        nuvoem_link_relative_path(def_at_link ${def})
+        target_link_options(${target} PRIVATE ${def_at_link})
+        return()
+    endif()
+    # The .def by a relative path: the PDB keeps the linker's command line.
+    nuvoem_link_relative_path(def_at_link ${def})
+    target_link_options(${target} PRIVATE ${def_at_link})
+    nuvoem_find_llvm_tool(NUVOEM_LLVM_DLLTOOL llvm-dlltool)
     if(NOT NUVOEM_LLVM_DLLTOOL)
         message(FATAL_ERROR "llvm-dlltool not found: it makes the import libraries, NUVOEM.lib for "
-                            "Visual Studio hosts among them. On Debian it is in package llvm "
+                            "Visual Studio hosts among them. On Debian it is in package llvm-19 "
                             "(tools/install-deps.sh installs it); or set NUVOEM_LLVM_DLLTOOL.")
     endif()
     # Beside the MinGW import library.
@@ -150,7 +255,7 @@ function(nuvoem_dll_settings target)
             COMMAND ${NUVOEM_LLVM_DLLTOOL} ${import_options} -l $<TARGET_LINKER_FILE:${target}>
             VERBATIM)
     else()
-        set(import_options -m i386:x86-64 -d ${PROJECT_SOURCE_DIR}/framework/NUVOEM.def)
+        set(import_options -m i386:x86-64 -d ${def})
     endif()
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${NUVOEM_LLVM_DLLTOOL} ${import_options} -l ${msvc_import_library}
