@@ -118,13 +118,11 @@ endfunction()
 # sample host): Windows 7, ASLR and NX, the SEH statement on x86, the image
 # version, a time stamp from the content, no symbols or DWARF in the image.
 function(nuvoem_image_link_settings target)
-    # The image version in the PE header is the project's major.minor. Not
-    # with the VERSION property, which also gives an executable a versioned
-    # name and a link to it.
+    # The image version in the PE header is the project's major.minor.
     set(major ${PROJECT_VERSION_MAJOR})
     set(minor ${PROJECT_VERSION_MINOR})
+    get_target_property(type ${target} TYPE)
     if(MSVC)
-        get_target_property(type ${target} TYPE)
         if(type STREQUAL "EXECUTABLE")
             set(subsystem CONSOLE)
         else()
@@ -134,9 +132,16 @@ function(nuvoem_image_link_settings target)
                             /SUBSYSTEM:${subsystem},6.01 /VERSION:${major}.${minor})
         return()
     endif()
+    # GNU ld: CMake gives the VERSION property's numbers, 0.0 without it, after
+    # the link options. On an executable that property would also give the
+    # file a versioned name and a link to it; a link item comes later still.
+    if(type STREQUAL "SHARED_LIBRARY")
+        set_target_properties(${target} PROPERTIES VERSION ${major}.${minor})
+    elseif(NOT NUVOEM_IS_CLANG)
+        target_link_libraries(${target} PRIVATE -Wl,--major-image-version=${major},--minor-image-version=${minor})
+    endif()
     target_link_options(${target} PRIVATE
         -Wl,--gc-sections
-        -Wl,--major-image-version=${major} -Wl,--minor-image-version=${minor}
         # Windows 7 and later, as _WIN32_WINNT says.
         -Wl,--major-os-version=6 -Wl,--minor-os-version=1
         -Wl,--major-subsystem-version=6 -Wl,--minor-subsystem-version=1
@@ -222,21 +227,27 @@ function(nuvoem_dll_settings target)
     # __stdcall callers ask for (GetFactory@8) to the plain exports, and
     # NUVOEM.lib's members are marked safe for /SAFESEH (GNU dlltool's are
     # not, so GNU ld's route makes no NUVOEM.lib).
-    if(NOT NUVOEM_IS_CLANG)
-        # GNU ld's own import library. On x86 the .def names the decorated
-        # symbols and --kill-at exports them by their plain names, so that
-        # the import library maps one to the other.
-        if(NUVOEM_ARCHITECTURE STREQUAL "x86")
-            set(def ${PROJECT_SOURCE_DIR}/framework/NUVOEM-stdcall.def)
-            target_link_options(${target} PRIVATE -Wl,--kill-at)
-        endif()
-        nuvoem_link_relative_path(def_at_link ${def})
-        target_link_options(${target} PRIVATE ${def_at_link})
-        return()
-    endif()
     # The .def by a relative path: the PDB keeps the linker's command line.
     nuvoem_link_relative_path(def_at_link ${def})
     target_link_options(${target} PRIVATE ${def_at_link})
+    if(NOT NUVOEM_IS_CLANG)
+        # GNU binutils alone. On x64 GNU ld's own import library. On x86
+        # GNU ld names its imports after the plain exports, so binutils'
+        # dlltool makes the one that maps the decorated names to them; its
+        # temporary files, whose names become the members' names, by a
+        # fixed relative prefix.
+        if(NUVOEM_ARCHITECTURE STREQUAL "x86")
+            if(NOT CMAKE_DLLTOOL)
+                find_program(CMAKE_DLLTOOL NAMES ${CMAKE_C_LIBRARY_ARCHITECTURE}-dlltool i686-w64-mingw32-dlltool dlltool)
+            endif()
+            add_custom_command(TARGET ${target} POST_BUILD
+                COMMAND ${CMAKE_DLLTOOL} -k --temp-prefix NUVOEM-implib
+                        -d ${PROJECT_SOURCE_DIR}/framework/NUVOEM-stdcall.def -l $<TARGET_LINKER_FILE:${target}>
+                WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                VERBATIM)
+        endif()
+        return()
+    endif()
     nuvoem_find_llvm_tool(NUVOEM_LLVM_DLLTOOL llvm-dlltool)
     if(NOT NUVOEM_LLVM_DLLTOOL)
         message(FATAL_ERROR "llvm-dlltool not found: it makes the import libraries, NUVOEM.lib for "
