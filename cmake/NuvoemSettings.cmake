@@ -6,6 +6,11 @@
 set(NUVOEM_IS_CLANG FALSE)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     set(NUVOEM_IS_CLANG TRUE)
+    if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 16)
+        message(WARNING "clang ${CMAKE_CXX_COMPILER_VERSION}: its PDBs name the build folder and its lld "
+                        "leaves DWARF in the images. Use clang and lld 16 or later (tools/install-deps.sh "
+                        "installs 19; -DNUVOEM_LLVM_SUFFIX=-19 picks it).")
+    endif()
 endif()
 
 # NUVOEM.dll gives back at unload what GCC's runtime takes at load only with

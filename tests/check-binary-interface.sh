@@ -10,7 +10,7 @@
 # - states Windows 7 (6.1) as its minimum, and the project's major.minor as
 #   its image version, in the PE header;
 # - has a time stamp other than 0 (a hash of its content), the same in its
-#   debug records;
+#   debug records, and not the other image's;
 # - carries a version resource with the project's four numbers;
 # - carries no DWARF and no absolute build path, and names its PDB by file
 #   name alone, whose GUID and age match its debug record (when a PDB was
@@ -67,6 +67,7 @@ check_image() {  # check_image FILE
         fail "$name: time stamps $(echo $stamps), expected one other than 0x0"
     fi
     echo "$name: time stamp $stamps"
+    image_stamp="$stamps"
 
     # VS_FIXEDFILEINFO: its signature, then the file version as two words.
     resource_version=$(python3 -c "
@@ -115,7 +116,10 @@ imports=$(printf '%s\n' "$dump" | awk '/DLL Name:/ {print tolower($3)}' | sort -
 [ "$imports" = "kernel32.dll msvcrt.dll " ] || fail "imports are '$imports', expected 'kernel32.dll msvcrt.dll '"
 
 check_image "$dll"
+dll_stamp="$image_stamp"
 check_image "$tool"
+# Other bytes, another time stamp: the stamp is no constant.
+[ "$dll_stamp" != "$image_stamp" ] || fail "NUVOEM.dll and nuvoem-tag.exe have one time stamp, $dll_stamp"
 
 pdb="${dll%.*}.pdb"
 if [ -f "$pdb" ]; then
