@@ -48,6 +48,13 @@ function(nuvoem_project_settings target)
         target_compile_definitions(${target} PRIVATE _GLIBCXX_ASSERTIONS)
         target_compile_options(${target} PRIVATE -fsanitize=undefined -fsanitize-undefined-trap-on-error
                                                  -fstack-protector-strong -ftrivial-auto-var-init=pattern)
+        if(NUVOEM_IS_CLANG AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 17)
+            # clang 17's undefined group checks each indirect call against a
+            # type hash before the callee, which a function that GetProcAddress
+            # finds in a library built without it, or a host's C function
+            # table, lacks: the check would trap on every such call.
+            target_compile_options(${target} PRIVATE -fno-sanitize=function)
+        endif()
         # Test programs and fakes take the canary from libssp, linked in;
         # NUVOEM.dll has its own (framework/KroStackGuard.cpp).
         get_target_property(type ${target} TYPE)
