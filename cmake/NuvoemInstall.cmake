@@ -2,7 +2,7 @@
 # Runtime (the DLL, its PDB, the licence) and Development (the header, the
 # import libraries for MinGW and for Visual Studio, the .def and the CMake
 # package). The sample host
-# nuvoem-tag goes with the runtime, as a diagnostic tool.
+# nuvoem-tag and its PDB go with the runtime, as a diagnostic tool.
 include(CMakePackageConfigHelpers)
 
 install(TARGETS NUVOEM EXPORT NUVOEMTargets
@@ -69,5 +69,8 @@ if(PROJECT_IS_TOP_LEVEL)
     set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
     set(CPACK_COMPONENTS_ALL Runtime Development)
     set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+    # The same files give the same ZIP: fixed times, in name order.
+    set(CPACK_NUVOEM_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+    set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/NuvoemPackageTimes.cmake)
     include(CPack)
 endif()

@@ -6,16 +6,11 @@
 set(NUVOEM_IS_CLANG FALSE)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     set(NUVOEM_IS_CLANG TRUE)
-endif()
-
-# The LLVM tools (llvm-dlltool, llvm-objcopy, ...) are looked for by their
-# plain names, first in the folder of the compiler itself: there an install
-# of any LLVM release has the tools of that release, also where only
-# versioned links (clang-19) lie on the PATH.
-set(NUVOEM_LLVM_BIN_DIR "")
-if(NUVOEM_IS_CLANG)
-    get_filename_component(NUVOEM_LLVM_BIN_DIR "${CMAKE_CXX_COMPILER}" REALPATH)
-    get_filename_component(NUVOEM_LLVM_BIN_DIR "${NUVOEM_LLVM_BIN_DIR}" DIRECTORY)
+    if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 16)
+        message(WARNING "clang ${CMAKE_CXX_COMPILER_VERSION}: its PDBs name the build folder and its lld "
+                        "leaves DWARF in the images. Use clang and lld 16 or later (tools/install-deps.sh "
+                        "installs 19; -DNUVOEM_LLVM_SUFFIX=-19 picks it).")
+    endif()
 endif()
 
 # NUVOEM.dll gives back at unload what GCC's runtime takes at load only with
@@ -47,6 +42,13 @@ function(nuvoem_compile_settings target)
         target_compile_definitions(${target} PRIVATE _GLIBCXX_ASSERTIONS)
         target_compile_options(${target} PRIVATE -fsanitize=undefined -fsanitize-undefined-trap-on-error
                                                  -fstack-protector-strong -ftrivial-auto-var-init=pattern)
+        if(NUVOEM_IS_CLANG AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 17)
+            # clang 17's undefined group checks each indirect call against a
+            # type hash before the callee, which a function that GetProcAddress
+            # finds in a library built without it, or a host's C function
+            # table, lacks: the check would trap on every such call.
+            target_compile_options(${target} PRIVATE -fno-sanitize=function)
+        endif()
     endif()
 endfunction()
 
@@ -59,6 +61,52 @@ function(nuvoem_project_settings target)
         get_target_property(type ${target} TYPE)
         if(type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY")
             target_link_options(${target} PRIVATE -fstack-protector-strong -static)
+        endif()
+    endif()
+endfunction()
+
+# Where the debug information says the sources are: under one fixed root,
+# by their paths in the checkout (C:\nuvoem\framework\KroExports.cpp), and
+# C:\nuvoem\build\ for the build folder. A debugger's source path maps the
+# root to wherever the checkout is; no build machine's folder is named.
+set(NUVOEM_DEBUG_SOURCE_ROOT "C:/nuvoem")
+
+# The folder a link runs in: Ninja runs every command from the top of the
+# build tree, the Makefile generators from the target's own folder.
+if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(NUVOEM_LINK_FOLDER_IS_TOP TRUE)
+else()
+    set(NUVOEM_LINK_FOLDER_IS_TOP FALSE)
+endif()
+
+# A path as the link of a target in the calling folder names it: relative,
+# since the linker's record in the PDB keeps the paths it was given.
+function(nuvoem_link_relative_path out path)
+    if(NUVOEM_LINK_FOLDER_IS_TOP)
+        set(${out} "$<PATH:RELATIVE_PATH,${path},${CMAKE_BINARY_DIR}>" PARENT_SCOPE)
+    else()
+        set(${out} "$<PATH:RELATIVE_PATH,${path},${CMAKE_CURRENT_BINARY_DIR}>" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Debug information that names no folder of the machine that built it.
+function(nuvoem_debug_info_settings target)
+    if(MSVC)
+        return()
+    endif()
+    # The last map that matches wins, and the build folder may lie inside
+    # the checkout.
+    target_compile_options(${target} PRIVATE
+        -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=${NUVOEM_DEBUG_SOURCE_ROOT}/
+        -ffile-prefix-map=${CMAKE_BINARY_DIR}=${NUVOEM_DEBUG_SOURCE_ROOT}/build)
+    if(NUVOEM_IS_CLANG)
+        # CodeView, which lld turns into a PDB. The compile folder set, the
+        # object file names stay relative to it.
+        target_compile_options(${target} PRIVATE -gcodeview
+            -fdebug-compilation-dir=${NUVOEM_DEBUG_SOURCE_ROOT}/build)
+        if(CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 16)
+            # The compiler's command line names the build folder.
+            target_compile_options(${target} PRIVATE -gno-codeview-command-line)
         endif()
     endif()
 endfunction()
@@ -76,84 +124,154 @@ function(nuvoem_library_settings target)
     # keeps only what is used. Stack canaries on functions with arrays or
     # address-taken locals; the canary and its failure handler are the
     # library's own (framework/KroStackGuard.cpp), not libssp's.
-    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections -fstack-protector-strong
-        # No build folder in what the compiler writes.
-        -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-        -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections -fstack-protector-strong)
+    nuvoem_debug_info_settings(${target})
+endfunction()
+
+# The PE header and the bytes of an image that ships (NUVOEM.dll and the
+# sample host): Windows 7, ASLR and NX, the SEH statement on x86, the image
+# version, a time stamp from the content, no symbols or DWARF in the image.
+function(nuvoem_image_link_settings target)
+    # The image version in the PE header is the project's major.minor.
+    set(major ${PROJECT_VERSION_MAJOR})
+    set(minor ${PROJECT_VERSION_MINOR})
+    get_target_property(type ${target} TYPE)
+    if(MSVC)
+        if(type STREQUAL "EXECUTABLE")
+            set(subsystem CONSOLE)
+        else()
+            set(subsystem WINDOWS)
+        endif()
+        target_link_options(${target} PRIVATE /DEBUG /OPT:REF /OPT:ICF /Brepro /DYNAMICBASE /NXCOMPAT
+                            /SUBSYSTEM:${subsystem},6.01 /VERSION:${major}.${minor})
+        return()
+    endif()
+    # GNU ld: CMake gives the VERSION property's numbers, 0.0 without it, after
+    # the link options. On an executable that property would also give the
+    # file a versioned name and a link to it; a link item comes later still.
+    if(type STREQUAL "SHARED_LIBRARY")
+        set_target_properties(${target} PROPERTIES VERSION ${major}.${minor})
+    elseif(NOT NUVOEM_IS_CLANG)
+        target_link_libraries(${target} PRIVATE -Wl,--major-image-version=${major},--minor-image-version=${minor})
+    endif()
+    target_link_options(${target} PRIVATE
+        -Wl,--gc-sections
+        # Windows 7 and later, as _WIN32_WINNT says.
+        -Wl,--major-os-version=6 -Wl,--minor-os-version=1
+        -Wl,--major-subsystem-version=6 -Wl,--minor-subsystem-version=1
+        -Wl,--dynamicbase -Wl,--nxcompat)
+    if(NUVOEM_ARCHITECTURE STREQUAL "x64")
+        target_link_options(${target} PRIVATE -Wl,--high-entropy-va)
+    else()
+        # The image registers no SEH handlers: its C++ exceptions unwind
+        # with DWARF tables.
+        target_link_options(${target} PRIVATE -Wl,--no-seh)
+    endif()
     if(NUVOEM_IS_CLANG)
-        # CodeView, which lld turns into NUVOEM.pdb.
-        target_compile_options(${target} PRIVATE -gcodeview)
+        target_link_options(${target} PRIVATE
+            # The time stamp is a hash of the image, as a symbol server's key
+            # needs: the same for the same bytes, another for other bytes.
+            -Wl,--Xlink=-Brepro
+            # lld's MinGW driver takes --major-image-version and drops it.
+            -Wl,--Xlink=-version:${major}.${minor}
+            # The folder the linker records, in the PDB, for relative paths.
+            -Wl,--Xlink=-pdbsourcepath:${NUVOEM_DEBUG_SOURCE_ROOT}/build
+            # No symbol table and no DWARF (the static runtime brings DWARF).
+            -Wl,-s)
+    else()
+        # GNU ld has no time stamp from the content: none at all, then.
+        target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
     endif()
 endfunction()
 
+# Symbols in <name>.pdb beside the image, whose debug record names the PDB
+# by file name only (clang and lld; GNU ld makes no PDB).
+function(nuvoem_pdb_settings target)
+    if(NOT NUVOEM_IS_CLANG)
+        return()
+    endif()
+    set(pdb "$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.pdb")
+    nuvoem_link_relative_path(pdb_at_link ${pdb})
+    target_link_options(${target} PRIVATE "-Wl,--pdb=${pdb_at_link}"
+                        "-Wl,--Xlink=-pdbaltpath:$<TARGET_FILE_BASE_NAME:${target}>.pdb")
+    set_property(TARGET ${target} PROPERTY NUVOEM_PDB_FILE "${pdb}")
+endfunction()
+
 # How a DLL of the project links: everything it needs is on the target
-# itself. NUVOEM.dll, and the benchmark's reference DLL built like it.
+# itself. NUVOEM.dll, and the test and benchmark DLLs built like it.
 function(nuvoem_dll_link_settings target)
+    nuvoem_image_link_settings(${target})
     if(MSVC)
-        target_link_options(${target} PRIVATE /DEBUG /OPT:REF /OPT:ICF /Brepro /DYNAMICBASE /NXCOMPAT
-                            /SUBSYSTEM:WINDOWS,6.01)
         return()
     endif()
     # The GCC runtime goes into the DLL: it imports system DLLs only.
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
         # The exports carry their plain names (GetFactory, not GetFactory@8).
-        -Wl,--enable-stdcall-fixup
-        -Wl,--gc-sections
-        # Windows 7 and later, as _WIN32_WINNT says.
-        -Wl,--major-os-version=6 -Wl,--minor-os-version=1
-        -Wl,--major-subsystem-version=6 -Wl,--minor-subsystem-version=1
-        -Wl,--dynamicbase -Wl,--nxcompat
-        # The same sources give the same bytes: no time stamp.
-        -Wl,--no-insert-timestamp)
-    if(NUVOEM_ARCHITECTURE STREQUAL "x64")
-        target_link_options(${target} PRIVATE -Wl,--high-entropy-va)
-    else()
-        # The DLL registers no SEH handlers: its C++ exceptions unwind with
-        # DWARF tables.
-        target_link_options(${target} PRIVATE -Wl,--no-seh)
+        -Wl,--enable-stdcall-fixup)
+endfunction()
+
+# nuvoem_find_llvm_tool(<variable> <name>): an LLVM tool, of the compiler's
+# own LLVM first (NUVOEM_LLVM_BIN_DIR, from the toolchain file), else of the
+# suffix NUVOEM_LLVM_SUFFIX names, else any version found.
+function(nuvoem_find_llvm_tool variable name)
+    set(names ${name})
+    if(NUVOEM_LLVM_SUFFIX)
+        list(PREPEND names ${name}${NUVOEM_LLVM_SUFFIX})
     endif()
-    if(NUVOEM_IS_CLANG)
-        # No symbol table, and no DWARF either: the static runtime brings
-        # DWARF along, which lld keeps.
-        find_program(NUVOEM_OBJCOPY NAMES llvm-objcopy HINTS ${NUVOEM_LLVM_BIN_DIR} REQUIRED)
-        target_link_options(${target} PRIVATE -Wl,-s)
-        add_custom_command(TARGET ${target} POST_BUILD
-            COMMAND ${NUVOEM_OBJCOPY} --strip-debug $<TARGET_FILE:${target}>
-            VERBATIM)
-    endif()
+    foreach(version RANGE 21 14 -1)
+        list(APPEND names ${name}-${version})
+    endforeach()
+    find_program(${variable} NAMES ${names} HINTS ${NUVOEM_LLVM_BIN_DIR} ${ARGN})
 endfunction()
 
 # NUVOEM.dll: linked as above, with its PDB and its import libraries.
 function(nuvoem_dll_settings target)
     nuvoem_dll_link_settings(${target})
+    set(def ${PROJECT_SOURCE_DIR}/framework/NUVOEM.def)
     if(MSVC)
+        target_sources(${target} PRIVATE ${def})
         return()
     endif()
+    nuvoem_pdb_settings(${target})
     # Its export directory as Microsoft's linker and GNU ld write it: two
-    # functions from ordinal base 1 (lld 14 writes base 0 and an empty slot).
+    # functions from ordinal base 1 (lld writes base 0 and an empty slot).
     find_package(Python3 COMPONENTS Interpreter REQUIRED)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/nuvoem-export-base.py $<TARGET_FILE:${target}>
         VERBATIM)
-    if(NUVOEM_IS_CLANG)
-        # Symbols in NUVOEM.pdb beside the DLL; the DLL's debug record names
-        # the PDB by file name only. Stripped as it is, the DLL in the build
-        # folder is the one that ships, and the tests run against it.
-        target_link_options(${target} PRIVATE -Wl,--pdb=$<TARGET_FILE_DIR:${target}>/NUVOEM.pdb
-                            -Wl,--Xlink=-pdbaltpath:NUVOEM.pdb)
-        set_property(TARGET ${target} PROPERTY NUVOEM_PDB_FILE "$<TARGET_FILE_DIR:${target}>/NUVOEM.pdb")
-    endif()
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${def} ${PROJECT_SOURCE_DIR}/framework/NUVOEM-stdcall.def)
 
-    # Import libraries, both made by llvm-dlltool: the MinGW one
-    # (libNUVOEM.dll.a) and NUVOEM.lib, in Microsoft's format, for hosts
+    # Import libraries. With lld both are made by llvm-dlltool: the MinGW
+    # one (libNUVOEM.dll.a) and NUVOEM.lib, in Microsoft's format, for hosts
     # that Visual Studio links. On x86 both map the decorated names 32-bit
     # __stdcall callers ask for (GetFactory@8) to the plain exports, and
     # NUVOEM.lib's members are marked safe for /SAFESEH (GNU dlltool's are
-    # not).
-    find_program(NUVOEM_LLVM_DLLTOOL NAMES llvm-dlltool HINTS ${NUVOEM_LLVM_BIN_DIR})
+    # not, so GNU ld's route makes no NUVOEM.lib).
+    # The .def by a relative path: the PDB keeps the linker's command line.
+    nuvoem_link_relative_path(def_at_link ${def})
+    target_link_options(${target} PRIVATE ${def_at_link})
+    if(NOT NUVOEM_IS_CLANG)
+        # GNU binutils alone. On x64 GNU ld's own import library. On x86
+        # GNU ld names its imports after the plain exports, so binutils'
+        # dlltool makes the one that maps the decorated names to them; its
+        # temporary files, whose names become the members' names, by a
+        # fixed relative prefix.
+        if(NUVOEM_ARCHITECTURE STREQUAL "x86")
+            if(NOT CMAKE_DLLTOOL)
+                find_program(CMAKE_DLLTOOL NAMES ${CMAKE_C_LIBRARY_ARCHITECTURE}-dlltool i686-w64-mingw32-dlltool dlltool)
+            endif()
+            add_custom_command(TARGET ${target} POST_BUILD
+                COMMAND ${CMAKE_DLLTOOL} -k --temp-prefix NUVOEM-implib
+                        -d ${PROJECT_SOURCE_DIR}/framework/NUVOEM-stdcall.def -l $<TARGET_LINKER_FILE:${target}>
+                WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                VERBATIM)
+        endif()
+        return()
+    endif()
+    nuvoem_find_llvm_tool(NUVOEM_LLVM_DLLTOOL llvm-dlltool)
     if(NOT NUVOEM_LLVM_DLLTOOL)
         message(FATAL_ERROR "llvm-dlltool not found: it makes the import libraries, NUVOEM.lib for "
-                            "Visual Studio hosts among them. On Debian it is in package llvm "
+                            "Visual Studio hosts among them. On Debian it is in package llvm-19 "
                             "(tools/install-deps.sh installs it); or set NUVOEM_LLVM_DLLTOOL.")
     endif()
     # Beside the MinGW import library.
@@ -168,7 +286,7 @@ function(nuvoem_dll_settings target)
             COMMAND ${NUVOEM_LLVM_DLLTOOL} ${import_options} -l $<TARGET_LINKER_FILE:${target}>
             VERBATIM)
     else()
-        set(import_options -m i386:x86-64 -d ${PROJECT_SOURCE_DIR}/framework/NUVOEM.def)
+        set(import_options -m i386:x86-64 -d ${def})
     endif()
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${NUVOEM_LLVM_DLLTOOL} ${import_options} -l ${msvc_import_library}

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build tree into a scratch prefix, builds the consumer project
 # against it with find_package(NUVOEM) and runs the consumer under Wine.
+# The prefix is given as CMAKE_PREFIX_PATH, and then, to the configure
+# alone, as a root of CMAKE_FIND_ROOT_PATH, which the project's toolchain
+# files keep.
 set -euo pipefail
 build_dir="$1"
 toolchain="$2"
@@ -18,3 +21,7 @@ cmake -S "$here/consumer" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$too
       -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
 cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
 wine "$work/build/consumer.exe" </dev/null
+
+cmake -S "$here/consumer" -B "$work/build-root" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_FIND_ROOT_PATH="$work/prefix" >"$work/configure-root.log" 2>&1 \
+    || { echo "find_package fails with the prefix as a root:"; cat "$work/configure-root.log"; exit 1; }

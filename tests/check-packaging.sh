@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # NUVOEM as others package and consume it:
 # 1. a plain MinGW-w64 toolchain file (GCC, GNU ld, package search confined
-#    to the roots) builds a DLL that imports system DLLs only, installs it,
-#    and a host project finds it with find_package and runs;
+#    to the roots) builds, without any LLVM tool, a DLL that exports its
+#    plain names and imports system DLLs only, and the import library of
+#    GNU binutils (GNU ld's own on x64, dlltool's on x86); installs them, and a host project finds them with
+#    find_package, links the import library (on x86 by the decorated
+#    names) and runs;
 # 2. a host project that takes the sources with add_subdirectory builds and
 #    runs against NUVOEM::NUVOEM;
-# 3. cpack makes the architecture's ZIP with the files a product ships.
+# 3. cpack makes the architecture's ZIP with the files a product ships,
+#    every entry at the time of the tree's last commit.
 set -uo pipefail
 source_dir="$1"
 build_dir="$2"      # the tested build tree (for cpack)
@@ -34,11 +38,23 @@ if step "plain toolchain: configure" "$work/plain-configure.log" \
    && step "plain toolchain: build" "$work/plain-build.log" cmake --build "$work/plain" \
    && step "plain toolchain: install" "$work/plain-install.log" \
         cmake --install "$work/plain" --prefix "$work/plain-prefix" --strip; then
-    imports=$("$objdump" -p "$work/plain-prefix/bin/NUVOEM.dll" | awk '/DLL Name:/ {print tolower($3)}' | sort -u | tr '\n' ' ')
-    if [ "$imports" = "kernel32.dll msvcrt.dll " ]; then
-        echo "ok plain toolchain: NUVOEM.dll imports $imports"
+    dump=$("$objdump" -p "$work/plain-prefix/bin/NUVOEM.dll")
+    imports=$(printf '%s\n' "$dump" | awk '/DLL Name:/ {print tolower($3)}' | sort -u | tr '\n' ' ')
+    exports=$(printf '%s\n' "$dump" | awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next}
+        on && /^[ \t]*\[/ {print $NF; next} on && NF == 0 {on=0}' | sort | tr '\n' ' ')
+    if [ "$imports" = "kernel32.dll msvcrt.dll " ] && [ "$exports" = "GetFactory GetObjectCount " ]; then
+        echo "ok plain toolchain: NUVOEM.dll imports $imports and exports $exports"
     else
-        echo "FAILED plain toolchain: NUVOEM.dll imports $imports"; failures=$((failures + 1))
+        echo "FAILED plain toolchain: NUVOEM.dll imports $imports and exports $exports"; failures=$((failures + 1))
+    fi
+    # The import library of GNU binutils (on x64 GNU ld's own), and no LLVM
+    # tool anywhere in the build.
+    if grep -n 'llvm-' "$work/plain/build.ninja" >"$work/plain-llvm.log" \
+       || [ ! -f "$work/plain-prefix/lib/libNUVOEM.dll.a" ]; then
+        echo "FAILED plain toolchain: an LLVM tool in the build, or no libNUVOEM.dll.a:"; head -5 "$work/plain-llvm.log"
+        failures=$((failures + 1))
+    else
+        echo "ok plain toolchain: libNUVOEM.dll.a from GNU binutils, no LLVM tool"
     fi
     # The same runtime surgery holds with GNU ld: load and unload stay flat.
     if step "plain toolchain: unload cycles" "$work/plain-cycles.log" \
@@ -74,7 +90,7 @@ if step "cpack" "$work/cpack.log" cpack --config "$build_dir/CPackConfig.cmake" 
     else
         listing=$(cd "$work" && cmake -E tar tf "$zip" | sed 's|^[^/]*/||' | sort)
         missing=""
-        for f in LICENSE bin/NUVOEM.dll bin/NUVOEM.pdb bin/nuvoem-tag.exe include/nuvoem.h \
+        for f in LICENSE bin/NUVOEM.dll bin/NUVOEM.pdb bin/nuvoem-tag.exe bin/nuvoem-tag.pdb include/nuvoem.h \
                  lib/libNUVOEM.dll.a lib/NUVOEM.lib lib/NUVOEM.def lib/cmake/NUVOEM/NUVOEMConfig.cmake \
                  lib/cmake/NUVOEM/NUVOEMConfigVersion.cmake lib/cmake/NUVOEM/NUVOEMTargets.cmake; do
             printf '%s\n' "$listing" | grep -qxF "$f" || missing="$missing $f"
@@ -83,6 +99,20 @@ if step "cpack" "$work/cpack.log" cpack --config "$build_dir/CPackConfig.cmake" 
             echo "FAILED cpack: $(basename "$zip") lacks$missing"; failures=$((failures + 1))
         else
             echo "ok cpack: $(basename "$zip") holds $(printf '%s\n' "$listing" | grep -c .) files"
+        fi
+        # Without SOURCE_DATE_EPOCH, the last commit's time (ZIP times are
+        # in steps of two seconds).
+        if [ -z "${SOURCE_DATE_EPOCH:-}" ] && commit_time=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null); then
+            if python3 -c "
+import sys, time, zipfile
+epoch = int(sys.argv[2])
+expected = tuple(time.gmtime(epoch - epoch % 2))[:6]
+with zipfile.ZipFile(sys.argv[1]) as z:
+    sys.exit(0 if all(i.date_time == expected for i in z.infolist()) else 1)" "$zip" "$commit_time"; then
+                echo "ok cpack: every entry at the last commit's time, $(date -u -d "@$commit_time" '+%F %T') UTC"
+            else
+                echo "FAILED cpack: the entries are not at the last commit's time"; failures=$((failures + 1))
+            fi
         fi
     fi
 fi

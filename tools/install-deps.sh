@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the cross toolchain (clang, lld and llvm for the MinGW-w64 target,
+# Installs the cross toolchain (clang, lld and llvm 19 for the MinGW-w64 target,
 # with MinGW-w64 GCC's runtime), Wine, GoogleTest sources and Python (the
 # tests read the sample host's JSON with it) on a Debian machine.
 # Idempotent: packages that are already there are not fetched again.
@@ -8,11 +8,13 @@ set -euo pipefail
 # clang and lld build NUVOEM.dll for the MinGW-w64 target on the runtime of
 # MinGW-w64's GCC (win32 thread model), and the tests' hosts in MSVC mode
 # (clang --driver-mode=cl, lld-link), with MinGW-w64's headers
-# (mingw-w64-common) as the system's. llvm: llvm-dlltool (the import
-# libraries), llvm-objcopy, llvm-readobj and llvm-pdbutil. binutils: strings,
-# for the binary-interface test; python3 reads JSON in the tests.
+# (mingw-w64-common) as the system's. Version 19: clang 16 and later can
+# leave their command lines, which name the build folder, out of the PDB.
+# llvm: llvm-dlltool (the import libraries), llvm-readobj, llvm-pdbutil and
+# llvm-symbolizer. binutils: strings, for the binary-interface test;
+# python3 reads JSON in the tests and gives the CPack ZIP fixed times.
 PACKAGES=(cmake ninja-build g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686
-          binutils-mingw-w64-x86-64 mingw-w64-common clang lld llvm binutils wine wine32:i386 wine64
+          binutils-mingw-w64-x86-64 mingw-w64-common clang-19 lld-19 llvm-19 binutils wine wine32:i386 wine64
           googletest python3)
 
 SUDO=""
