@@ -3,6 +3,7 @@
 #include "NUVOEMSystemMaker.h"
 #include "NUVOEMVendorTable.h"
 #include "framework/KroFactoryImpl.h"
+#include "vendors/SystemLibrary.h"
 
 bool CNUVOEMInfoAll::AcceptsInterface(const GUID& iid) noexcept
 {
@@ -35,3 +36,9 @@ IKroFactory2* CreateInfoAllFactory() noexcept
 
 // The class GetFactory serves.
 const Kro::KroServedClass Kro::g_servedClass = {&CLSID_NUVOEMInfoAll, &CreateInfoAllFactory};
+
+// The system libraries the readers loaded stay while any object lives.
+void Kro::ReleaseModuleHolds() noexcept
+{
+    CSystemLibrary::ReleaseHeld();
+}

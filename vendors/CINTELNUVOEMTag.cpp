@@ -28,9 +28,7 @@ const wchar_t* const kTagKeys[] = {L"VendorTag"};
 constexpr wchar_t kValueSeparator = L'=';
 constexpr wchar_t kTrimmedAtEnd = L'\n';
 
-const wchar_t kShellLibrary[] = L"shell32.dll";
 const char kGetFolderPathName[] = "SHGetFolderPathW";
-const wchar_t kUserLibrary[] = L"user32.dll";
 const char kCharNextName[] = "CharNextW";
 using GetFolderPathFunction = decltype(SHGetFolderPathW);
 using CharNextFunction = decltype(CharNextW);
@@ -51,9 +49,9 @@ HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
             return checked;
         }
 
-        // The shell's folder lookup, for this call only. A library that
-        // cannot be loaded is a failure of its own, not "no tag".
-        const CSystemLibrary shell(kShellLibrary);
+        // The shell's folder lookup. A library that cannot be loaded is a
+        // failure of its own, not "no tag".
+        const CSystemLibrary shell(ESystemLibrary::Shell32);
         GetFolderPathFunction* getFolderPath = nullptr;
         HRESULT found = shell.LoadResult();
         if (SUCCEEDED(found))
@@ -103,7 +101,7 @@ HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
                 }
                 if (charNext == nullptr)
                 {
-                    user.emplace(kUserLibrary);
+                    user.emplace(ESystemLibrary::User32);
                     HRESULT loaded = user->LoadResult();
                     if (SUCCEEDED(loaded))
                     {
