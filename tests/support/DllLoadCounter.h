@@ -1,7 +1,9 @@
 // Counts the DLLs the loader maps into this process, through the loader's
 // own notifications (ntdll's LdrRegisterDllNotification, which Wine has
 // too): a library loaded and freed within one call is counted, although
-// no module handle before or after the call shows it.
+// no module handle before or after the call shows it. The system
+// libraries, those of the system folder (for a 32-bit process on 64-bit
+// Windows, and under Wine, SysWOW64), are counted apart.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +18,8 @@ public:
     // counted apart; null for none.
     explicit CDllLoadCounter(const wchar_t* watched = nullptr) noexcept : m_watched(watched)
     {
+        const UINT folderChars = GetSystemDirectoryW(m_systemFolder, MAX_PATH);
+        m_systemFolderChars = folderChars < MAX_PATH ? folderChars : 0;
         const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
         const auto registerFunction = reinterpret_cast<RegisterFunction>(
             reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrRegisterDllNotification")));
@@ -38,8 +42,10 @@ public:
     CDllLoadCounter& operator=(const CDllLoadCounter&) = delete;
 
     bool IsCounting() const noexcept { return m_cookie != nullptr; }
-    // Every DLL loaded since construction; the watched one's alone.
+    // Every DLL loaded since construction; the system folder's; the
+    // watched one's alone.
     LONG Loads() const noexcept { return InterlockedCompareExchange(&m_loads, 0, 0); }
+    LONG SystemLoads() const noexcept { return InterlockedCompareExchange(&m_systemLoads, 0, 0); }
     LONG WatchedLoads() const noexcept { return InterlockedCompareExchange(&m_watchedLoads, 0, 0); }
 
 private:
@@ -67,6 +73,13 @@ private:
             return;
         }
         InterlockedIncrement(&self->m_loads);
+        const UNICODE_STRING* const path = data->fullDllName;
+        const size_t folderChars = self->m_systemFolderChars;
+        if (folderChars != 0 && path->Length / sizeof(wchar_t) > folderChars
+            && _wcsnicmp(path->Buffer, self->m_systemFolder, folderChars) == 0 && path->Buffer[folderChars] == L'\\')
+        {
+            InterlockedIncrement(&self->m_systemLoads);
+        }
         const UNICODE_STRING* const name = data->baseDllName;
         const size_t chars = name->Length / sizeof(wchar_t);
         if (self->m_watched != nullptr && chars == std::wcslen(self->m_watched)
@@ -77,8 +90,11 @@ private:
     }
 
     const wchar_t* const m_watched;
+    wchar_t m_systemFolder[MAX_PATH] = L"";
+    size_t m_systemFolderChars = 0;
     UnregisterFunction m_unregister = nullptr;
     PVOID m_cookie = nullptr;
     mutable LONG volatile m_loads = 0;
+    mutable LONG volatile m_systemLoads = 0;
     mutable LONG volatile m_watchedLoads = 0;
 };
