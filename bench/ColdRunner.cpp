@@ -13,9 +13,9 @@ namespace
 // Pairs or rounds run first and dropped: the first starts of a program
 // read its file from disk and fill the system's caches.
 constexpr int kWarmupRounds = 3;
-// A process that the system would not start (Wine under load has refused
-// one in a thousand with ERROR_INTERNAL_ERROR) is started again: nothing of
-// it was timed.
+// A process that the system would not start (Wine on a loaded machine has
+// refused one with ERROR_INTERNAL_ERROR) is started again: nothing of it
+// was timed.
 constexpr int kStartAttempts = 3;
 
 // The soak's calibration: cycles per short run; the cost of a cycle is the
