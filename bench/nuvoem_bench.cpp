@@ -228,11 +228,17 @@ void RunNoneHostPairs(CPairRunner& runner, CFixtures& fixtures, int scale)
         const wchar_t* code;
         int samples;
         std::function<void()> lay;
+        const wchar_t* bareSide = L"bare";
     };
     const NoneCase cases[] = {
         {"none/016", L"016", 1000, [&] { fixtures.WritePartnerIni(); }},
         {"none/006", L"006", 2000, [&] { fixtures.WritePsipIni(); }},
         {"none/002/brand-library", L"002", 1000, [&] { fixtures.PlantBrandLibrary("0 2"); }},
+        // The control: the bare side's process holds NUVOEM.dll as well,
+        // unused, so that each side's load of the maker's library meets the
+        // same modules in its process.
+        {"none/002/brand-library/bare-beside-library", L"002", 1000, [&] { fixtures.PlantBrandLibrary("0 2"); },
+         L"bare-beside-library"},
         {"none/002/brand-file-with-brand-type", L"002", 1000, [&] { fixtures.WriteBrandIni(true); }},
         // Wine's own WMI: the fake provider needs COM in this process.
         {"none/001/wine-wmi", L"001", 500, [] {}},
@@ -247,7 +253,7 @@ void RunNoneHostPairs(CPairRunner& runner, CFixtures& fixtures, int scale)
         {
             const std::wstring program = CColdRunner::QuotedProgramFolderPath(L"nuvoem_warm_none.exe");
             CChildSide library(program + L" library " + c.code);
-            CChildSide bare(program + L" bare " + c.code);
+            CChildSide bare(program + L" " + c.bareSide + L" " + c.code);
             PairSpec pair;
             pair.name = c.name;
             pair.describe = [&] {

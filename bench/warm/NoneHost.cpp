@@ -5,7 +5,11 @@
 // program, and asks each in turn for a sample, so that the two sides
 // alternate call by call as the in-process pairs do.
 //
-//   nuvoem_warm_none library|bare CODE
+//   nuvoem_warm_none library|bare|bare-beside-library CODE
+//
+// bare-beside-library: the bare calls in a process that has NUVOEM.dll
+// loaded and its object created, never called: the control for what the
+// library's mere presence costs other DLL loads in the process.
 //
 // Makes the first call untimed (it is the cold section's), then prints
 // "ready TAG" with what the call left in a canary-filled buffer. Then, for
@@ -56,9 +60,10 @@ int wmain(int argc, wchar_t** argv)
         }
     }
     const bool librarySide = argc == 3 && std::wcscmp(argv[1], L"library") == 0;
-    if (calls == nullptr || (!librarySide && std::wcscmp(argv[1], L"bare") != 0))
+    const bool besideLibrary = argc == 3 && std::wcscmp(argv[1], L"bare-beside-library") == 0;
+    if (calls == nullptr || (!librarySide && !besideLibrary && std::wcscmp(argv[1], L"bare") != 0))
     {
-        std::fprintf(stderr, "usage: nuvoem_warm_none library|bare 016|006|002|001\n");
+        std::fprintf(stderr, "usage: nuvoem_warm_none library|bare|bare-beside-library 016|006|002|001\n");
         return 2;
     }
     const CDllLoadCounter loads;
@@ -67,11 +72,10 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "nuvoem_warm_none: no loader notifications\n");
         return 2;
     }
-    // Only the library side loads NUVOEM.dll: the bare side's process is a
-    // host without it.
+    // The plain bare side's process is a host without NUVOEM.dll.
     std::unique_ptr<CNuvoemLibrary> nuvoem;
     INUVOEMInfoAll* info = nullptr;
-    if (librarySide)
+    if (librarySide || besideLibrary)
     {
         nuvoem.reset(new CNuvoemLibrary(L"..\\NUVOEM.dll"));
         info = nuvoem->IsLoaded() ? nuvoem->CreateInfoAll() : nullptr;
