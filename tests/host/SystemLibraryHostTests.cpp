@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -144,23 +145,26 @@ NUVOEM_CHILD_CASE(ThreadsFirstNeedingShellAtOnceLoadItOnce)
         {
             return Failed(2, "no object, or shell32 loaded before the round");
         }
-        const HANDLE start = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        // Spinning, not waiting: the threads set off within moments of each other.
+        std::atomic<bool> start{false};
         LONG volatile failures = 0;
         {
             std::vector<std::unique_ptr<CTestThread>> threads;
             for (int i = 0; i < kRacingThreads; ++i)
             {
                 threads.push_back(std::make_unique<CTestThread>([&] {
-                    WaitForSingleObject(start, INFINITE);
+                    while (!start.load())
+                    {
+                        YieldProcessor();
+                    }
                     if (FAILED(AskIntel(info)))
                     {
                         InterlockedIncrement(&failures);
                     }
                 }));
             }
-            SetEvent(start);
+            start = true;
         }
-        CloseHandle(start);
         if (failures != 0 || loads.WatchedLoads() != round)
         {
             return Failed(3, "a call failed, or shell32 loaded more than once in a round");
