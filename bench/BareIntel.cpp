@@ -1,6 +1,8 @@
-// Intel's bare calls: the shell folder lookup (shell32) and CharNextW (user32).
+// Intel's bare calls: the shell folder lookup (shell32) and CharNextW (user32),
+// through BareImport.h.
 #include "BareCalls.h"
 #include "BareCopy.h"
+#include "BareImport.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -14,7 +16,8 @@ void BareIntelCalls(wchar_t* buffer, uint32_t bufferChars)
 {
     wchar_t folder[MAX_PATH + 1];
     std::wstring tag;
-    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, SHGFP_TYPE_CURRENT, folder)))
+    if (SUCCEEDED(BARE_API(L"shell32.dll", SHGetFolderPathW)(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr,
+                                                              SHGFP_TYPE_CURRENT, folder)))
     {
         const std::wstring path = std::wstring(folder) + L"\\intel\\PSIP.INI";
         if (FILE* file = _wfopen(path.c_str(), L"r"))
@@ -28,7 +31,7 @@ void BareIntelCalls(wchar_t* buffer, uint32_t bufferChars)
                 }
                 if (const wchar_t* equals = wcschr(line, L'='))
                 {
-                    tag += CharNextW(equals);
+                    tag += BARE_API(L"user32.dll", CharNextW)(equals);
                     while (!tag.empty() && tag.back() == L'\n')
                     {
                         tag.pop_back();

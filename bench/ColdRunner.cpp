@@ -1,5 +1,7 @@
 #include "ColdRunner.h"
 
+#include "KernelHandle.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,36 +13,16 @@ namespace
 // Pairs or rounds run first and dropped: the first starts of a program
 // read its file from disk and fill the system's caches.
 constexpr int kWarmupRounds = 3;
+// A process that the system would not start (Wine on a loaded machine has
+// refused one with ERROR_INTERNAL_ERROR) is started again: nothing of it
+// was timed.
+constexpr int kStartAttempts = 3;
 
 // The soak's calibration: cycles per short run; the cost of a cycle is the
 // difference of a long and a short run, so that process start cancels.
 constexpr long kCalibrationShortCycles = 20;
 constexpr long kCalibrationLongCycles = 220;
 const wchar_t* const kSoakCodes[] = {L"016", L"002", L"006", L"001"};
-
-// Owns one kernel handle; null and INVALID_HANDLE_VALUE are both empty.
-class CKernelHandle
-{
-public:
-    explicit CKernelHandle(HANDLE handle = nullptr) noexcept : m_handle(handle) {}
-    ~CKernelHandle() { Close(); }
-    CKernelHandle(const CKernelHandle&) = delete;
-    CKernelHandle& operator=(const CKernelHandle&) = delete;
-
-    HANDLE Get() const noexcept { return m_handle; }
-    HANDLE* Receive() noexcept { return &m_handle; }
-    void Close() noexcept
-    {
-        if (m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE)
-        {
-            CloseHandle(m_handle);
-        }
-        m_handle = nullptr;
-    }
-
-private:
-    HANDLE m_handle;
-};
 
 std::string Narrow(const std::wstring& text)
 {
@@ -161,11 +143,24 @@ CColdRunner::ChildRun CColdRunner::Run(const std::wstring& commandLine, bool cap
     std::wstring mutableLine = commandLine;
     PROCESS_INFORMATION process = {};
 
-    const double start = NowMicroseconds();
-    if (!CreateProcessW(nullptr, &mutableLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+    double start = 0;
+    for (int attempt = 1;; ++attempt)
     {
-        std::fprintf(stderr, "nuvoem_bench: cannot start %ls, error %lu\n", commandLine.c_str(), GetLastError());
-        return run;
+        start = NowMicroseconds();
+        if (CreateProcessW(nullptr, &mutableLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                           &process))
+        {
+            break;
+        }
+        char text[512];
+        std::snprintf(text, sizeof(text), "cannot start %ls, error %lu", commandLine.c_str(), GetLastError());
+        std::fprintf(stderr, "nuvoem_bench: %s%s\n", text, attempt < kStartAttempts ? "; starting it again" : "");
+        if (attempt == kStartAttempts)
+        {
+            run.error = text;
+            return run;
+        }
+        mutableLine = commandLine;
     }
     const CKernelHandle processHandle(process.hProcess);
     const CKernelHandle threadHandle(process.hThread);
@@ -221,8 +216,14 @@ void CColdRunner::RunLoads(const std::string& name, const std::vector<LoadSubjec
             if (!run.started || run.exitCode != 0
                 || std::sscanf(run.output.c_str(), "%lf %lf", &load[subject], &unload[subject]) != 2)
             {
-                std::fprintf(stderr, "nuvoem_bench: the load of %s failed (exit %lu)\n",
-                             subjects[subject].name.c_str(), static_cast<unsigned long>(run.exitCode));
+                char text[640];
+                std::snprintf(text, sizeof(text), "the load of %s failed (%s)", subjects[subject].name.c_str(),
+                              run.started ? ("exit " + std::to_string(run.exitCode)).c_str() : run.error.c_str());
+                std::fprintf(stderr, "nuvoem_bench: %s\n", text);
+                if (m_loadError.empty())
+                {
+                    m_loadError = text;
+                }
                 complete = false;
             }
         }
@@ -282,6 +283,10 @@ void CColdRunner::RunProcesses(const std::string& name, const std::wstring& libr
         }
         if (!library.started || !bare.started)
         {
+            ColdPairResult failed;
+            failed.name = name;
+            failed.error = !library.started ? library.error : bare.error;
+            m_processes.push_back(failed);
             return;
         }
         libraryExit = library.exitCode;
@@ -327,8 +332,12 @@ void CColdRunner::RunFirstCalls(const std::string& name, const wchar_t* code, in
         if (!run.started || run.exitCode != 0
             || std::sscanf(run.output.c_str(), "%lf %lf %d", &libraryUs, &bareUs, &same) != 3)
         {
-            std::fprintf(stderr, "nuvoem_bench: %s: the first-call process failed (exit %lu)\n", name.c_str(),
-                         static_cast<unsigned long>(run.exitCode));
+            ColdPairResult failed;
+            failed.name = name;
+            failed.error = run.started ? "the first-call process failed, exit " + std::to_string(run.exitCode)
+                                       : run.error;
+            std::fprintf(stderr, "nuvoem_bench: %s: %s\n", name.c_str(), failed.error.c_str());
+            m_firstCalls.push_back(failed);
             return;
         }
         allSame = allSame && same == 1;
@@ -426,6 +435,7 @@ void CColdRunner::RunSoak(const std::wstring& cycleProgram, const std::wstring& 
                                  + std::to_wstring(cycles) + L" --json" + codes,
                              true);
     m_soak.ran = run.started;
+    m_soak.error = run.error;
     m_soak.seconds = run.wallUs / 1e6;
     m_soak.cycleJson = run.output;
     while (!m_soak.cycleJson.empty() && std::strchr("\r\n ", m_soak.cycleJson.back()) != nullptr)
@@ -434,6 +444,30 @@ void CColdRunner::RunSoak(const std::wstring& cycleProgram, const std::wstring& 
     }
     m_soak.flat = run.started && run.exitCode == 0 && m_soak.cycleJson.find("\"flat\": true") != std::string::npos;
     std::fprintf(stderr, "  soak: %s after %.0f s\n", m_soak.flat ? "flat" : "NOT FLAT", m_soak.seconds);
+}
+
+std::vector<std::string> CColdRunner::Failures() const
+{
+    std::vector<std::string> failures;
+    if (!m_loadError.empty())
+    {
+        failures.push_back(m_loadName + ": " + m_loadError);
+    }
+    for (const std::vector<ColdPairResult>* figures : {&m_processes, &m_firstCalls})
+    {
+        for (const ColdPairResult& r : *figures)
+        {
+            if (!r.error.empty())
+            {
+                failures.push_back(r.name + ": " + r.error);
+            }
+        }
+    }
+    if (!m_soak.error.empty())
+    {
+        failures.push_back("soak: " + m_soak.error);
+    }
+    return failures;
 }
 
 void CColdRunner::PrintTable() const
@@ -454,6 +488,10 @@ void CColdRunner::PrintTable() const
                         r.load.p90, r.unload.median, r.unload.p90, r.loadRatio, r.unloadRatio,
                         Goal(goal).c_str(), Verdict(r.loadRatio, goal));
         }
+        if (!m_loadError.empty())
+        {
+            std::printf("NOT MEASURED (a round failed; the figures above leave it out): %s\n", m_loadError.c_str());
+        }
     }
     if (!m_processes.empty())
     {
@@ -464,6 +502,11 @@ void CColdRunner::PrintTable() const
                     "bare med", "bare p90", "ratio", "goal");
         for (const ColdPairResult& r : m_processes)
         {
+            if (!r.error.empty())
+            {
+                std::printf("%-42s NOT MEASURED: %s\n", r.name.c_str(), r.error.c_str());
+                continue;
+            }
             std::printf("%-42s %7d %11.1f %11.1f %11.1f %11.1f %7.3f %5s %-5s %s\n", r.name.c_str(), r.samples,
                         r.library.median, r.library.p90, r.bare.median, r.bare.p90, r.ratio,
                         Goal(r.goal).c_str(), Verdict(r.ratio, r.goal), r.note.c_str());
@@ -478,6 +521,11 @@ void CColdRunner::PrintTable() const
                     "library p90", "bare med", "bare p90", "ratio", "goal", "as first", "as second");
         for (const ColdPairResult& r : m_firstCalls)
         {
+            if (!r.error.empty())
+            {
+                std::printf("%-42s NOT MEASURED: %s\n", r.name.c_str(), r.error.c_str());
+                continue;
+            }
             std::printf("%-42s %7d %11.1f %11.1f %11.1f %11.1f %7.3f %5s %-5s %9.3f %9.3f %s\n", r.name.c_str(),
                         r.samples, r.library.median, r.library.p90, r.bare.median, r.bare.p90, r.ratio,
                         Goal(r.goal).c_str(), Verdict(r.ratio, r.goal), r.asFirstRatio, r.asSecondRatio,
@@ -506,7 +554,12 @@ void CColdRunner::PrintJson() const
         std::snprintf(text, sizeof(text), "{\"median\": %.1f, \"p90\": %.1f}", s.median, s.p90);
         return std::string(text);
     };
-    std::printf("{\"load\": {\"rounds\": %d, \"goal\": %.2f, \"dlls\": [", m_loadRounds, m_loadGoal);
+    std::printf("{\"load\": {\"rounds\": %d, \"goal\": %.2f, ", m_loadRounds, m_loadGoal);
+    if (!m_loadError.empty())
+    {
+        std::printf("\"error\": \"%s\", ", JsonEscaped(m_loadError).c_str());
+    }
+    std::printf("\"dlls\": [");
     const char* separator = "";
     for (const LoadResult& r : m_loads)
     {
@@ -518,8 +571,18 @@ void CColdRunner::PrintJson() const
     }
     std::printf("]},\n\"processes\": [");
     separator = "";
+    const auto printError = [&separator](const ColdPairResult& r) {
+        std::printf("%s\n  {\"name\": \"%s\", \"error\": \"%s\"}", separator, r.name.c_str(),
+                    JsonEscaped(r.error).c_str());
+        separator = ",";
+    };
     for (const ColdPairResult& r : m_processes)
     {
+        if (!r.error.empty())
+        {
+            printError(r);
+            continue;
+        }
         std::printf("%s\n  {\"name\": \"%s\", \"pairs\": %d, \"library_us\": %s, \"bare_us\": %s, "
                     "\"ratio\": %.4f, \"goal\": %.2f, \"note\": \"%s\"}",
                     separator, r.name.c_str(), r.samples, stats(r.library).c_str(), stats(r.bare).c_str(), r.ratio,
@@ -530,6 +593,11 @@ void CColdRunner::PrintJson() const
     separator = "";
     for (const ColdPairResult& r : m_firstCalls)
     {
+        if (!r.error.empty())
+        {
+            printError(r);
+            continue;
+        }
         std::printf("%s\n  {\"name\": \"%s\", \"processes\": %d, \"library_us\": %s, \"bare_us\": %s, "
                     "\"ratio\": %.4f, \"as_first_ratio\": %.4f, \"as_second_ratio\": %.4f, \"goal\": %.2f, "
                     "\"note\": \"%s\"}",
@@ -538,7 +606,11 @@ void CColdRunner::PrintJson() const
         separator = ",";
     }
     std::printf("]");
-    if (m_soak.ran)
+    if (!m_soak.error.empty())
+    {
+        std::printf(",\n\"soak\": {\"error\": \"%s\"}", JsonEscaped(m_soak.error).c_str());
+    }
+    else if (m_soak.ran)
     {
         std::printf(",\n\"soak\": {\"cycles\": %ld, \"codes\": [", m_soak.cycles);
         separator = "";

@@ -43,6 +43,7 @@ struct ColdPairResult
     double asFirstRatio = 0;
     double asSecondRatio = 0;
     std::string note;
+    std::string error;  // empty when measured
 };
 
 struct SoakResult
@@ -55,6 +56,7 @@ struct SoakResult
     double seconds = 0;
     std::string cycleJson;          // the cycle program's own report
     bool flat = false;
+    std::string error;              // empty when the cycle program ran
 };
 
 class CColdRunner
@@ -92,8 +94,11 @@ public:
     // cycles fit `cycles` into budgetSeconds, then runs them.
     void RunSoak(const std::wstring& cycleProgram, const std::wstring& dll, long cycles, double budgetSeconds);
 
-    // false when the soak ran and lost something or failed.
-    bool SoakFlat() const { return !m_soak.ran || m_soak.flat; }
+    // false when the soak ran and lost something or failed, or could not run.
+    bool SoakFlat() const { return m_soak.error.empty() && (!m_soak.ran || m_soak.flat); }
+
+    // "NAME: ERROR" for each figure that could not be measured.
+    std::vector<std::string> Failures() const;
 
     void PrintTable() const;
     // The value of the document's "cold" member.
@@ -106,6 +111,7 @@ private:
         double wallUs = 0;  // CreateProcess to exit
         DWORD exitCode = 0;
         std::string output;
+        std::string error;  // why it did not start
     };
     ChildRun Run(const std::wstring& commandLine, bool captureOutput) const;
 
@@ -114,6 +120,7 @@ private:
     std::string m_loadName;
     int m_loadRounds = 0;
     double m_loadGoal = 0;
+    std::string m_loadError;
     std::vector<LoadResult> m_loads;
     std::vector<ColdPairResult> m_processes;
     std::vector<ColdPairResult> m_firstCalls;

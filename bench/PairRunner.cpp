@@ -1,5 +1,7 @@
 #include "PairRunner.h"
 
+#include "support/DllLoadCounter.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -51,6 +53,13 @@ std::string Micro(double us)
     return text;
 }
 
+// The system libraries loaded in this process since its first pair began.
+long ProcessLoads()
+{
+    static const CDllLoadCounter counter;
+    return counter.SystemLoads();
+}
+
 const char* Verdict(const PairResult& r)
 {
     if (r.goal <= 0)
@@ -60,6 +69,30 @@ const char* Verdict(const PairResult& r)
     return r.ratio <= r.goal ? "ok" : "ABOVE";
 }
 } // namespace
+
+std::string JsonEscaped(const std::string& text)
+{
+    std::string escaped;
+    for (const char c : text)
+    {
+        if (c == '"' || c == '\\')
+        {
+            escaped += '\\';
+            escaped += c;
+        }
+        else if (static_cast<unsigned char>(c) < 0x20)
+        {
+            char code[8];
+            std::snprintf(code, sizeof(code), "\\u%04x", static_cast<unsigned>(c));
+            escaped += code;
+        }
+        else
+        {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
 
 double Percentile(std::vector<double> values, double fraction)
 {
@@ -105,6 +138,32 @@ void CPairRunner::Run(const PairSpec& pair)
         const std::string description = pair.describe();
         result.note += result.note.empty() ? description : "; " + description;
     }
+    const auto failed = [&] {
+        result.error = pair.failure ? pair.failure() : std::string();
+        if (result.error.empty())
+        {
+            return false;
+        }
+        m_results.push_back(result);
+        std::fprintf(stderr, "  %-42s NOT MEASURED: %s\n", result.name.c_str(), result.error.c_str());
+        return true;
+    };
+    if (failed())
+    {
+        return;
+    }
+    const std::function<long()> libraryLoads = pair.libraryLoads ? pair.libraryLoads : ProcessLoads;
+    const std::function<long()> bareLoads = pair.bareLoads ? pair.bareLoads : ProcessLoads;
+    long libraryLoaded = 0;
+    long bareLoaded = 0;
+    // One side's batch, with the DLLs loaded during it added to its count.
+    const auto timeSide = [](const TimedBatch& side, const std::function<long()>& loads, long& loaded,
+                             int calls) {
+        const long before = loads();
+        const double time = side(calls);
+        loaded += loads() - before;
+        return time;
+    };
     for (int i = 0; i < pair.warmup; ++i)
     {
         pair.library(1);
@@ -131,13 +190,13 @@ void CPairRunner::Run(const PairSpec& pair)
         double bareTime;
         if (i % 2 == 0)
         {
-            libraryTime = pair.library(result.batch);
-            bareTime = pair.bare(result.batch);
+            libraryTime = timeSide(pair.library, libraryLoads, libraryLoaded, result.batch);
+            bareTime = timeSide(pair.bare, bareLoads, bareLoaded, result.batch);
         }
         else
         {
-            bareTime = pair.bare(result.batch);
-            libraryTime = pair.library(result.batch);
+            bareTime = timeSide(pair.bare, bareLoads, bareLoaded, result.batch);
+            libraryTime = timeSide(pair.library, libraryLoads, libraryLoaded, result.batch);
         }
         libraryTimes.push_back(libraryTime / result.batch);
         bareTimes.push_back(bareTime / result.batch);
@@ -149,6 +208,13 @@ void CPairRunner::Run(const PairSpec& pair)
     result.library = StatsOf(libraryTimes);
     result.bare = StatsOf(bareTimes);
     result.ratio = Percentile(ratios, 0.5);
+    const double calls = static_cast<double>(pair.samples) * result.batch;
+    result.libraryLoadsPerCall = libraryLoaded / calls;
+    result.bareLoadsPerCall = bareLoaded / calls;
+    if (failed())
+    {
+        return;
+    }
     m_results.push_back(result);
     std::fprintf(stderr, "  %-42s ratio %.3f\n", result.name.c_str(), result.ratio);
 }
@@ -161,19 +227,25 @@ void CPairRunner::PrintTable() const
     }
     std::printf("performance counter: %.0f Hz, one tick %.3f us\n\n", CounterFrequency(),
                 CounterTickMicroseconds());
-    std::printf("%-42s %7s %6s %11s %11s %11s %11s %7s %5s\n", "pair (us a call)", "samples",
-                "batch", "library med", "library p90", "bare med", "bare p90", "ratio", "goal");
+    std::printf("loads: system libraries the loader mapped per call, library side / bare side\n");
+    std::printf("%-42s %7s %6s %11s %11s %11s %11s %7s %5s %-5s %11s\n", "pair (us a call)", "samples",
+                "batch", "library med", "library p90", "bare med", "bare p90", "ratio", "goal", "", "loads");
     for (const PairResult& r : m_results)
     {
+        if (!r.error.empty())
+        {
+            std::printf("%-42s NOT MEASURED: %s\n", r.name.c_str(), r.error.c_str());
+            continue;
+        }
         char goal[16] = "";
         if (r.goal > 0)
         {
             std::snprintf(goal, sizeof(goal), "%.2f", r.goal);
         }
-        std::printf("%-42s %7d %6d %11s %11s %11s %11s %7.3f %5s %-5s %s\n", r.name.c_str(), r.samples,
-                    r.batch, Micro(r.library.median).c_str(), Micro(r.library.p90).c_str(),
+        std::printf("%-42s %7d %6d %11s %11s %11s %11s %7.3f %5s %-5s %5.2f/%-5.2f %s\n", r.name.c_str(),
+                    r.samples, r.batch, Micro(r.library.median).c_str(), Micro(r.library.p90).c_str(),
                     Micro(r.bare.median).c_str(), Micro(r.bare.p90).c_str(), r.ratio, goal, Verdict(r),
-                    r.note.c_str());
+                    r.libraryLoadsPerCall, r.bareLoadsPerCall, r.note.c_str());
     }
 }
 
@@ -183,12 +255,33 @@ void CPairRunner::PrintJson() const
     const char* separator = "";
     for (const PairResult& r : m_results)
     {
+        if (!r.error.empty())
+        {
+            std::printf("%s\n  {\"name\": \"%s\", \"error\": \"%s\"}", separator, r.name.c_str(),
+                        JsonEscaped(r.error).c_str());
+            separator = ",";
+            continue;
+        }
         std::printf("%s\n  {\"name\": \"%s\", "
                     "\"library_us\": {\"median\": %.5g, \"p90\": %.5g}, "
-                    "\"bare_us\": {\"median\": %.5g, \"p90\": %.5g}, \"ratio\": %.4f}",
+                    "\"bare_us\": {\"median\": %.5g, \"p90\": %.5g}, \"ratio\": %.4f, "
+                    "\"library_loads_per_call\": %.4f, \"bare_loads_per_call\": %.4f}",
                     separator, r.name.c_str(), r.library.median, r.library.p90, r.bare.median,
-                    r.bare.p90, r.ratio);
+                    r.bare.p90, r.ratio, r.libraryLoadsPerCall, r.bareLoadsPerCall);
         separator = ",";
     }
     std::printf("\n]");
+}
+
+std::vector<std::string> CPairRunner::Failures() const
+{
+    std::vector<std::string> failures;
+    for (const PairResult& r : m_results)
+    {
+        if (!r.error.empty())
+        {
+            failures.push_back(r.name + ": " + r.error);
+        }
+    }
+    return failures;
 }

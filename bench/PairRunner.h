@@ -50,6 +50,14 @@ struct PairSpec
     // that no one placement decides the ratio.
     int rounds = 1;
     std::function<void()> newRound;
+    // The system libraries each side has had the loader map so far; by
+    // default both read this process's own count, taken around each side's
+    // batches.
+    std::function<long()> libraryLoads;
+    std::function<long()> bareLoads;
+    // Asked before the warm-up and after the samples: anything but an empty
+    // string says why the pair could not be measured.
+    std::function<std::string()> failure;
 };
 
 struct CallStats
@@ -72,7 +80,15 @@ struct PairResult
     double ratio = 0;   // median of the per-sample ratios library / bare
     double goal = 0;
     std::string note;
+    // System libraries the loader mapped per call of each side, over the
+    // samples.
+    double libraryLoadsPerCall = 0;
+    double bareLoadsPerCall = 0;
+    std::string error;  // empty when measured
 };
+
+// text as the contents of a JSON string, without the quotes.
+std::string JsonEscaped(const std::string& text);
 
 class CPairRunner
 {
@@ -89,6 +105,9 @@ public:
     void PrintTable() const;
     // The value of the document's "pairs" member.
     void PrintJson() const;
+
+    // "NAME: ERROR" for each pair that could not be measured.
+    std::vector<std::string> Failures() const;
 
 private:
     std::vector<PairResult> m_results;

@@ -1,13 +1,19 @@
 // nuvoem_bench: what NUVOEM.dll costs next to the bare platform calls it
-// must make, measured side by side: warm calls in this process, then the
-// cold section in fresh child processes (ColdRunner.h). Lays its own
-// fixtures in the prefix it runs in and plants the fake maker libraries
-// beside itself. Prints a table, or with --json one document
-// {"pairs": [{"name", "library_us", "bare_us", "ratio"}, ...],
+// must make, measured side by side: warm calls in this process (a host
+// that holds the shell, user and COM libraries) and in pairs of child
+// processes that hold none of them (ChildSide.h), then the cold section in
+// fresh child processes (ColdRunner.h). Lays its own fixtures in the prefix
+// it runs in and plants the fake maker libraries beside itself. Prints a
+// table, or with --json one document
+// {"pairs": [{"name", "library_us", "bare_us", "ratio", "library_loads_per_call",
+//             "bare_loads_per_call"}, ...],
 //  "cold": {"load": ..., "processes": [...], "first_calls": [...]}}.
 // --soak runs the load/unload soak alone ("cold": {..., "soak": ...}).
+// A figure that could not be measured carries "error" instead; the exit
+// status is then 1, and standard error names each such figure.
 #include "BareCalls.h"
 #include "BenchFixtures.h"
+#include "ChildSide.h"
 #include "ColdRunner.h"
 #include "PairRunner.h"
 
@@ -211,6 +217,74 @@ void RunWmic()
     CloseHandle(nul);
 }
 
+// Warm pairs in a host that holds none of the shell, user and COM
+// libraries: each side in a process of its own (nuvoem_warm_none), both
+// started for the pair and asked for samples in turn.
+void RunNoneHostPairs(CPairRunner& runner, CFixtures& fixtures, int scale)
+{
+    struct NoneCase
+    {
+        const char* name;
+        const wchar_t* code;
+        int samples;
+        std::function<void()> lay;
+        const wchar_t* bareSide = L"bare";
+    };
+    const NoneCase cases[] = {
+        {"none/016", L"016", 1000, [&] { fixtures.WritePartnerIni(); }},
+        {"none/006", L"006", 2000, [&] { fixtures.WritePsipIni(); }},
+        {"none/002/brand-library", L"002", 1000, [&] { fixtures.PlantBrandLibrary("0 2"); }},
+        // The control: the bare side's process holds NUVOEM.dll as well,
+        // unused, so that each side's load of the maker's library meets the
+        // same modules in its process.
+        {"none/002/brand-library/bare-beside-library", L"002", 1000, [&] { fixtures.PlantBrandLibrary("0 2"); },
+         L"bare-beside-library"},
+        {"none/002/brand-file-with-brand-type", L"002", 1000, [&] { fixtures.WriteBrandIni(true); }},
+        // Wine's own WMI: the fake provider needs COM in this process.
+        {"none/001/wine-wmi", L"001", 500, [] {}},
+    };
+    for (const NoneCase& c : cases)
+    {
+        if (!runner.Wants(c.name))
+        {
+            continue;
+        }
+        c.lay();
+        {
+            const std::wstring program = CColdRunner::QuotedProgramFolderPath(L"nuvoem_warm_none.exe");
+            CChildSide library(program + L" library " + c.code);
+            CChildSide bare(program + L" " + c.bareSide + L" " + c.code);
+            PairSpec pair;
+            pair.name = c.name;
+            pair.describe = [&] {
+                const bool untouched = library.FirstTag().find_first_not_of('#') == std::string::npos;
+                std::string outcome = untouched ? "first call: buffer untouched"
+                                                : "first call: tag \"" + library.FirstTag() + "\"";
+                if (library.FirstTag() != bare.FirstTag())
+                {
+                    outcome += "; BARE CALLS LEAVE ANOTHER BUFFER";
+                    std::fprintf(stderr, "nuvoem_bench: %s: the bare calls leave another buffer: \"%s\"\n", c.name,
+                                 bare.FirstTag().c_str());
+                }
+                return outcome;
+            };
+            pair.library = [&](int calls) { return library.Sample(calls); };
+            pair.bare = [&](int calls) { return bare.Sample(calls); };
+            pair.libraryLoads = [&] { return library.Loads(); };
+            pair.bareLoads = [&] { return bare.Loads(); };
+            pair.failure = [&] { return !library.Error().empty() ? library.Error() : bare.Error(); };
+            pair.samples = c.samples / scale;
+            pair.goal = kVendorGoal;
+            pair.note = "host holds none";
+            runner.Run(pair);
+        }
+        fixtures.RemovePartnerIni();
+        fixtures.RemovePsipIni();
+        fixtures.RemoveBrandIni();
+        fixtures.RemoveMakerLibraries();
+    }
+}
+
 // The cold section, in fresh processes started from this one.
 void RunColdSection(CColdRunner& cold, CFixtures& fixtures, int scale)
 {
@@ -218,6 +292,7 @@ void RunColdSection(CColdRunner& cold, CFixtures& fixtures, int scale)
     cold.RunLoads("cold/load",
                   {{"NUVOEM.dll", here(kLibraryPath)},
                    {"empty C++ DLL, same runtime", here(L"reference_cxx.dll")},
+                   {"C++ DLL with only DllMain", here(L"reference_dllmain.dll")},
                    {"DLL without C runtime", here(L"reference_no_runtime.dll")}},
                   kColdLoadRounds / scale, kColdLoadGoal);
 
@@ -254,6 +329,19 @@ void RunColdSection(CColdRunner& cold, CFixtures& fixtures, int scale)
         fixtures.RemoveBrandIni();
         fixtures.RemoveMakerLibraries();
     }
+}
+// Names on standard error each figure that could not be measured; the
+// exit status: 1 when there is one.
+int ReportFailures(const CPairRunner& runner, const CColdRunner& cold)
+{
+    std::vector<std::string> failures = runner.Failures();
+    const std::vector<std::string> coldFailures = cold.Failures();
+    failures.insert(failures.end(), coldFailures.begin(), coldFailures.end());
+    for (const std::string& failure : failures)
+    {
+        std::fprintf(stderr, "nuvoem_bench: NOT MEASURED: %s\n", failure.c_str());
+    }
+    return failures.empty() ? 0 : 1;
 }
 } // namespace
 
@@ -318,7 +406,8 @@ int wmain(int argc, wchar_t** argv)
         cold.RunSoak(CColdRunner::ProgramFolderPath(kCycleProgramPath), CColdRunner::ProgramFolderPath(kLibraryPath),
                      kSoakCycles / scale, kSoakBudgetSeconds / scale);
         printDocument();
-        return cold.SoakFlat() ? 0 : 1;
+        const int failures = ReportFailures(runner, cold);
+        return cold.SoakFlat() ? failures : 1;
     }
 
     // Loaded by full path, as a host does. The program runs from a folder of
@@ -419,6 +508,8 @@ int wmain(int argc, wchar_t** argv)
         CoUninitialize();
     }
 
+    RunNoneHostPairs(runner, fixtures, scale);
+
     // The framework: creation of a factory and an object, and their release.
     const auto bareAllocation = [] {
         auto* factory = new SameSizeAsAFrameworkObject();
@@ -503,5 +594,5 @@ int wmain(int argc, wchar_t** argv)
 
     RunColdSection(cold, fixtures, scale);
     printDocument();
-    return 0;
+    return ReportFailures(runner, cold);
 }

@@ -18,7 +18,10 @@ void ModuleObjectCreated() noexcept
 
 void ModuleObjectDestroyed() noexcept
 {
-    InterlockedDecrement(&g_liveObjects);
+    if (InterlockedDecrement(&g_liveObjects) == 0)
+    {
+        ReleaseModuleHolds();
+    }
 }
 
 LONG ModuleObjectCount() noexcept

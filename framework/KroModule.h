@@ -13,6 +13,13 @@ void ModuleObjectCreated() noexcept;
 void ModuleObjectDestroyed() noexcept;
 LONG ModuleObjectCount() noexcept;
 
+// Gives back what the module holds only while its objects live. Called on
+// the thread whose release brought the live-object count to 0, inside the
+// host's own call and so never under the loader lock. The module that
+// links the framework defines it; the framework knows nothing of what it
+// holds.
+void ReleaseModuleHolds() noexcept;
+
 // The base address at which the loader mapped the module that contains
 // this code; it is what a host's link receives.
 HMODULE ModuleHandle() noexcept;

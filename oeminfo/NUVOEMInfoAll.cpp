@@ -4,6 +4,7 @@
 #include "NUVOEMSystemMaker.h"
 #include "NUVOEMVendorTable.h"
 #include "KroFactoryImpl.h"
+#include "SystemLibrary.h"
 
 bool CNUVOEMInfoAll::AcceptsInterface(const GUID& iid) noexcept
 {
@@ -43,3 +44,9 @@ IKroFactory2* CreateInfoAllFactory() noexcept
 
 // The class GetFactory serves.
 const Kro::KroServedClass Kro::g_servedClass = {&CLSID_NUVOEMInfoAll, &CreateInfoAllFactory};
+
+// The system libraries the readers loaded stay while any object lives.
+void Kro::ReleaseModuleHolds() noexcept
+{
+    CSystemLibrary::ReleaseHeld();
+}

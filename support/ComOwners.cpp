@@ -1,6 +1,6 @@
 #include "ComOwners.h"
 
-CComLibraries::CComLibraries() noexcept : m_ole32(L"ole32.dll"), m_oleaut32(L"oleaut32.dll")
+CComLibraries::CComLibraries() noexcept : m_ole32(ESystemLibrary::Ole32), m_oleaut32(ESystemLibrary::OleAut32)
 {
     // The first failure is the one reported; the lookups after it are not made.
     HRESULT hr = FAILED(m_ole32.LoadResult()) ? m_ole32.LoadResult() : m_oleaut32.LoadResult();

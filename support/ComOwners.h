@@ -1,4 +1,4 @@
-// COM and OLE Automation for the length of one Dell call, and scoped owners
+// COM and OLE Automation for one Dell call, and scoped owners
 // for what a COM client acquires through them: a VARIANT, a BSTR and one
 // COM initialisation of the thread. Interface pointers are held in
 // Microsoft::WRL::ComPtr. Each owner releases what it holds exactly once,
@@ -11,8 +11,9 @@
 #include <objbase.h>
 #include <oleauto.h>
 
-// ole32 and oleaut32, loaded from the system folder when the Dell reader is
-// called and freed when it returns, with the functions the reader uses.
+// ole32 and oleaut32 from the system folder, referenced for the length of
+// one Dell call (and held by the module while its objects live), with the
+// functions the reader uses.
 class CComLibraries
 {
 public:

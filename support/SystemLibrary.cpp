@@ -1,9 +1,20 @@
 #include "SystemLibrary.h"
 
 #include <cwchar>
+#include <iterator>
 
 namespace
 {
+// In the order of ESystemLibrary.
+const wchar_t* const kLibraryNames[] = {L"shell32.dll", L"user32.dll", L"ole32.dll", L"oleaut32.dll"};
+static_assert(std::size(kLibraryNames) == static_cast<size_t>(ESystemLibrary::OleAut32) + 1,
+              "one name per system library");
+
+// The module's own reference on each library, null until its first need.
+// Set only by compare-exchange and taken only by exchange, so that each
+// reference is freed exactly once.
+PVOID volatile g_heldLibraries[std::size(kLibraryNames)] = {};
+
 // The system folder's copy of name, by its full path. A path that does not
 // fit gives null and leaves error as it was.
 HINSTANCE LoadFromSystemFolderPath(const wchar_t* name, DWORD& error) noexcept
@@ -21,6 +32,54 @@ HINSTANCE LoadFromSystemFolderPath(const wchar_t* name, DWORD& error) noexcept
     return module;
 }
 } // namespace
+
+const wchar_t* CSystemLibrary::NameOf(ESystemLibrary library) noexcept
+{
+    return kLibraryNames[static_cast<size_t>(library)];
+}
+
+CSystemLibrary::CSystemLibrary(ESystemLibrary library) noexcept
+    : CSystemLibrary(Load(NameOf(library), kSystemFolder))
+{
+    if (m_module != nullptr)
+    {
+        Hold(library, m_module.get());
+    }
+}
+
+void CSystemLibrary::Hold(ESystemLibrary library, HINSTANCE loaded) noexcept
+{
+    PVOID volatile* const slot = &g_heldLibraries[static_cast<size_t>(library)];
+    // Held already: the common case, a read and no more.
+    if (InterlockedCompareExchangePointer(slot, nullptr, nullptr) != nullptr)
+    {
+        return;
+    }
+    // A second reference on the very module this call loaded, by address:
+    // no search, and never another file of the same name.
+    HMODULE extra = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(loaded), &extra))
+    {
+        return;
+    }
+    // Two threads that first need it at once: the one that comes second
+    // gives its reference back, so the module holds one.
+    if (InterlockedCompareExchangePointer(slot, extra, nullptr) != nullptr)
+    {
+        FreeLibrary(extra);
+    }
+}
+
+void CSystemLibrary::ReleaseHeld() noexcept
+{
+    for (PVOID volatile& slot : g_heldLibraries)
+    {
+        if (const PVOID held = InterlockedExchangePointer(&slot, nullptr))
+        {
+            FreeLibrary(static_cast<HMODULE>(held));
+        }
+    }
+}
 
 CLoadedLibrary CSystemLibrary::Load(const wchar_t* file, DWORD searchFlags) noexcept
 {

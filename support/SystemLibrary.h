@@ -1,10 +1,14 @@
-// A DLL of the system folder that a reader loads for the length of its own
-// call. NUVOEM.dll imports only kernel32 and msvcrt, so that loading it
-// costs a host no more than that; the shell, user and COM libraries come in
-// when a reader that needs them is called, and go again when it returns
-// (the loader counts references: a library the host holds stays). The HP
-// reader loads the makers' libraries through the same Load, with search
-// flags of its own.
+// A DLL of the system folder that a reader needs. NUVOEM.dll imports only
+// kernel32 and msvcrt, so that loading it costs a host no more than that;
+// the shell, user and COM libraries come in when a reader first needs one.
+// From then on the module holds one reference on it until the live-object
+// count returns to 0 (ReleaseHeld), so that a host that holds none of them
+// does not load and free them on every call. Each reader's call still takes
+// a reference of its own for its length (a step of the loader's count once
+// the library is in): a release of the held ones while a call runs frees
+// nothing that call uses. A library the host holds is only referenced. The
+// HP reader loads the makers' libraries through the same Load, with search
+// flags of its own, and holds none of them.
 #pragma once
 
 #include <windows.h>
@@ -14,6 +18,14 @@
 
 // What one load gave, both together: the module, null on failure, and S_OK
 // or the loader's error as an HRESULT. Whoever receives it owns the module.
+enum class ESystemLibrary
+{
+    Shell32,
+    User32,
+    Ole32,
+    OleAut32,
+};
+
 struct CLoadedLibrary
 {
     HINSTANCE module;
@@ -26,8 +38,11 @@ public:
     // Only the system folder is searched.
     static constexpr DWORD kSystemFolder = LOAD_LIBRARY_SEARCH_SYSTEM32;
 
-    // name: a file name alone, such as L"shell32.dll", from the system folder.
-    explicit CSystemLibrary(const wchar_t* name) noexcept : CSystemLibrary(Load(name, kSystemFolder)) {}
+    // From the system folder, held by the module from its first need on.
+    explicit CSystemLibrary(ESystemLibrary library) noexcept;
+
+    // Its file name, such as L"shell32.dll".
+    static const wchar_t* NameOf(ESystemLibrary library) noexcept;
     CSystemLibrary(const CSystemLibrary&) = delete;
     CSystemLibrary& operator=(const CSystemLibrary&) = delete;
 
@@ -61,7 +76,14 @@ public:
         return Find(m_module.get(), exportName, function);
     }
 
+    // Frees the module's own reference on each library it holds. Called on
+    // the thread whose release ended the last object, never from DllMain:
+    // FreeLibrary does not belong under the loader lock.
+    static void ReleaseHeld() noexcept;
+
 private:
+    static void Hold(ESystemLibrary library, HINSTANCE loaded) noexcept;
+
     explicit CSystemLibrary(CLoadedLibrary loaded) noexcept : m_module(loaded.module), m_loadResult(loaded.result) {}
 
     struct CFreeLibrary

@@ -4,7 +4,9 @@
 # Arguments go to nuvoem_bench (--json, --quick, --only NAME-PREFIX, --soak
 # for the load/unload soak alone). Standard output carries the benchmark's
 # table or JSON document and nothing else: the installer, the build, the
-# prefix's boot and the machine's description go to standard error.
+# prefix's boot and the machine's description go to standard error. The
+# exit status is not 0 when a figure could not be measured (standard error
+# names it; the JSON carries its "error") or the soak did not stay flat.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,4 +33,7 @@ preset=${NUVOEM_BENCH_PRESET:-x86}
 status=0
 wine "build/$preset/bench/nuvoem_bench.exe" "$@" </dev/null || status=$?
 nuvoem_wine_stop
+if [ "$status" -ne 0 ]; then
+    echo "bench.sh: nuvoem_bench exited $status: see the figures it names NOT MEASURED above, or the soak" >&2
+fi
 exit $status

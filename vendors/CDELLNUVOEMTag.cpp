@@ -55,7 +55,7 @@ HRESULT CDELLNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
             return checked;
         }
 
-        // Loaded for this call; declared first, so released last.
+        // Referenced for this call; declared first, so released last.
         const CComLibraries com;
         if (FAILED(com.LoadResult()))
         {

@@ -31,10 +31,8 @@ const wchar_t* const kTagKeys[] = {L"VendorTag"};
 constexpr wchar_t kValueSeparator = L'=';
 constexpr wchar_t kTrimmedAtEnd = L'\n';
 
-const wchar_t kShellLibrary[] = L"shell32.dll";
 const wchar_t kFolderLookup[] = L"SHGetFolderPathW(CSIDL_PROGRAM_FILES_COMMON)";
 const char kGetFolderPathName[] = "SHGetFolderPathW";
-const wchar_t kUserLibrary[] = L"user32.dll";
 const char kCharNextName[] = "CharNextW";
 using GetFolderPathFunction = decltype(SHGetFolderPathW);
 using CharNextFunction = decltype(CharNextW);
@@ -55,9 +53,9 @@ HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
             return checked;
         }
 
-        // The shell's folder lookup, for this call only. A library that
-        // cannot be loaded is a failure of its own, not "no tag".
-        const CSystemLibrary shell(kShellLibrary);
+        // The shell's folder lookup. A library that cannot be loaded is a
+        // failure of its own, not "no tag".
+        const CSystemLibrary shell(ESystemLibrary::Shell32);
         GetFolderPathFunction* getFolderPath = nullptr;
         HRESULT found = shell.LoadResult();
         if (SUCCEEDED(found))
@@ -66,7 +64,7 @@ HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         }
         if (FAILED(found))
         {
-            m_steps.Report(kShellLibrary, found, SUCCEEDED(shell.LoadResult()) ? L"has no SHGetFolderPathW"
+            m_steps.Report(CSystemLibrary::NameOf(ESystemLibrary::Shell32), found, SUCCEEDED(shell.LoadResult()) ? L"has no SHGetFolderPathW"
                                                                               : L"cannot be loaded");
             return found;
         }
@@ -123,7 +121,7 @@ HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
                 }
                 if (charNext == nullptr)
                 {
-                    user.emplace(kUserLibrary);
+                    user.emplace(ESystemLibrary::User32);
                     HRESULT loaded = user->LoadResult();
                     if (SUCCEEDED(loaded))
                     {
@@ -131,7 +129,7 @@ HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
                     }
                     if (FAILED(loaded))
                     {
-                        m_steps.Report(kUserLibrary, loaded, SUCCEEDED(user->LoadResult()) ? L"has no CharNextW"
+                        m_steps.Report(CSystemLibrary::NameOf(ESystemLibrary::User32), loaded, SUCCEEDED(user->LoadResult()) ? L"has no CharNextW"
                                                                                           : L"cannot be loaded");
                         return loaded;
                     }

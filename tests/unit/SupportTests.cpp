@@ -91,12 +91,16 @@ TEST(Support, SystemLibraryKeepsWhatTheLoadGave)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const CSystemLibrary library(c.library);
-        EXPECT_EQ(c.loadResult, library.LoadResult());
+        const CLoadedLibrary loaded = CSystemLibrary::Load(c.library, CSystemLibrary::kSystemFolder);
+        EXPECT_EQ(c.loadResult, loaded.result);
         using GetTickCountFunction = decltype(::GetTickCount);
         GetTickCountFunction* function = reinterpret_cast<GetTickCountFunction*>(1);
-        EXPECT_EQ(c.findResult, library.Find("GetTickCount", function));
+        EXPECT_EQ(c.findResult, CSystemLibrary::Find(loaded.module, "GetTickCount", function));
         EXPECT_EQ(SUCCEEDED(c.findResult), function != nullptr);
+        if (loaded.module != nullptr)
+        {
+            FreeLibrary(loaded.module);
+        }
     }
     const CLoadedLibrary missing = CSystemLibrary::Load(L"nuvoem-no-such-library.dll", CSystemLibrary::kSystemFolder);
     EXPECT_EQ(nullptr, missing.module);
