@@ -15,8 +15,17 @@ status=0
 for preset in "${PRESETS[@]}"; do
     echo "== $preset: configure and build"
     cmake --preset "$preset" >/dev/null
+    # The Wine prefixes boot while the build runs: the tests' scratch prefix
+    # and the template of the prefixes of their own that some tests run in
+    # (build/<preset>/prefixes, tests/own-prefix.sh).
+    (nuvoem_wine_boot "$PWD/build/$preset/wineprefix") </dev/null &
+    boot=$!
+    bash tests/own-prefix.sh "$PWD/build/$preset/prefixes/warm-up" true </dev/null &
+    warm_up=$!
     cmake --build --preset "$preset"
-    nuvoem_wine_boot "$PWD/build/$preset/wineprefix"
+    wait "$boot"
+    wait "$warm_up"
+    nuvoem_wine_env "$PWD/build/$preset/wineprefix"
     echo "== $preset: tests"
     ctest --preset "$preset" -j"$(nproc)" </dev/null || status=1
     nuvoem_wine_stop
