@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cwchar>
 
 // Gateway: seven keys of partner.ini, stopping at an empty one.
 void BareGatewayCalls(wchar_t* buffer, uint32_t bufferChars);
@@ -13,3 +14,31 @@ void BareIntelCalls(wchar_t* buffer, uint32_t bufferChars);
 void BareHPCalls(wchar_t* buffer, uint32_t bufferChars);
 // Dell: the COM and WMI calls of one enclosure query, on the calling thread.
 void BareDellCalls(wchar_t* buffer, uint32_t bufferChars);
+
+// A vendor code and the bare calls of its path.
+struct CodeCalls
+{
+    const wchar_t* code;
+    void (*bare)(wchar_t*, uint32_t);
+};
+
+// The child programs' codes, in the benchmark's order.
+inline const CodeCalls kBareCodeCalls[] = {
+    {L"016", BareGatewayCalls},
+    {L"006", BareIntelCalls},
+    {L"002", BareHPCalls},
+    {L"001", BareDellCalls},
+};
+
+// The entry for code, or null for a code the benchmark has no bare calls for.
+inline const CodeCalls* FindBareCodeCalls(const wchar_t* code)
+{
+    for (const CodeCalls& entry : kBareCodeCalls)
+    {
+        if (std::wcscmp(code, entry.code) == 0)
+        {
+            return &entry;
+        }
+    }
+    return nullptr;
+}

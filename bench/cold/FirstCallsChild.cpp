@@ -23,30 +23,11 @@ namespace
 {
 const uint32_t kTagChars = 256;
 
-struct CodeCalls
-{
-    const wchar_t* code;
-    void (*bare)(wchar_t*, uint32_t);
-};
-
-const CodeCalls kCodes[] = {
-    {L"016", BareGatewayCalls},
-    {L"006", BareIntelCalls},
-    {L"002", BareHPCalls},
-    {L"001", BareDellCalls},
-};
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    const CodeCalls* calls = nullptr;
-    for (const CodeCalls& entry : kCodes)
-    {
-        if (argc == 3 && std::wcscmp(argv[1], entry.code) == 0)
-        {
-            calls = &entry;
-        }
-    }
+    const CodeCalls* const calls = argc == 3 ? FindBareCodeCalls(argv[1]) : nullptr;
     const bool libraryFirst = argc == 3 && std::wcscmp(argv[2], L"library-first") == 0;
     if (calls == nullptr || (!libraryFirst && std::wcscmp(argv[2], L"bare-first") != 0))
     {

@@ -30,6 +30,18 @@ inline std::string DescribeSteps(const NUVOEM_EXPLANATION& explanation)
     return text;
 }
 
+// Each step's source, then its detail, in order.
+inline std::vector<std::wstring> StepTexts(const NUVOEM_EXPLANATION& explanation)
+{
+    std::vector<std::wstring> texts;
+    for (uint32_t i = 0; i < explanation.stepCount && i < NUVOEM_EXPLAIN_MAX_STEPS; ++i)
+    {
+        texts.push_back(explanation.steps[i].source);
+        texts.push_back(explanation.steps[i].detail);
+    }
+    return texts;
+}
+
 // The explanation of code, made the way ExplainVendorTag makes it, into
 // *explanation; its own result, S_OK unless the record is refused.
 inline HRESULT ExplainCode(const wchar_t* code, wchar_t* buffer, uint32_t bufferChars,

@@ -205,14 +205,11 @@ TEST(GatewayTag, ExplanationNamesEachKeyReadAndTheOneThatEnded)
         const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
         ASSERT_EQ(S_OK, ExplainCode(L"016", buffer.data(), 34, *explanation));
         EXPECT_EQ(S_OK, explanation->result);
-        std::vector<std::wstring> steps;
         for (uint32_t i = 0; i < explanation->stepCount; ++i)
         {
             EXPECT_EQ(S_OK, explanation->steps[i].result) << i;
-            steps.push_back(explanation->steps[i].source);
-            steps.push_back(explanation->steps[i].detail);
         }
-        EXPECT_EQ(c.steps, steps) << DescribeSteps(*explanation);
+        EXPECT_EQ(c.steps, StepTexts(*explanation)) << DescribeSteps(*explanation);
     }
 }
 

@@ -234,13 +234,7 @@ TEST_F(IntelTag, ExplanationNamesTheFolderTheFileAndTheLinesMatched)
         const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
         ASSERT_EQ(S_OK, ExplainCode(L"006", buffer, 34, *explanation));
         EXPECT_EQ(S_OK, explanation->result);
-        std::vector<std::wstring> steps;
-        for (uint32_t i = 0; i < explanation->stepCount; ++i)
-        {
-            steps.push_back(explanation->steps[i].source);
-            steps.push_back(explanation->steps[i].detail);
-        }
-        EXPECT_EQ(c.steps, steps) << DescribeSteps(*explanation);
+        EXPECT_EQ(c.steps, StepTexts(*explanation)) << DescribeSteps(*explanation);
         EXPECT_TRUE(RemovePsip()) << "the reader left PSIP.INI open";
     }
 }
