@@ -2,7 +2,8 @@
 # with the C++ runtime of MinGW-w64's GCC (win32 thread model). clang writes
 # CodeView debug information and lld a PDB from it, which Windows debuggers
 # read; GCC's runtime provides libstdc++, the unwinder and crtbegin/crtend,
-# which register the unwinder's frame tables on x86.
+# which register the unwinder's frame tables on x86 (except in the DLLs that
+# register their own, cmake/NuvoemSettings.cmake's nuvoem_runtime_pieces).
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET ${NUVOEM_MINGW_TRIPLET})
