@@ -1,6 +1,4 @@
-// Would break if libgcc's x86 frame registration (__register_frame_info,
-// __deregister_frame_info and the size of its struct object) changed, or if
-// the linker stopped placing .eh_frame$zzz after every .eh_frame.
+// Would break if libgcc's frame registration or its struct object changed, or lld stopped sorting '$' sections.
 //
 // On x86 the unwinder finds a module's unwind tables (.eh_frame) only once
 // they are registered with it. GCC's crtbegin.o registers them with a

@@ -1,5 +1,4 @@
-// Would break if __gnu_cxx::__freeres or __gnu_cxx::__verbose_terminate_handler
-// changed or went away from the runtime.
+// Would break if the runtime dropped __gnu_cxx::__freeres or __gnu_cxx::__verbose_terminate_handler.
 //
 // The parts of the GCC runtime that a DLL linked with it statically must
 // give back when it is unloaded. As shipped, the runtime takes, per load, a
@@ -42,7 +41,10 @@ void __freeres() noexcept;
 namespace Kro
 {
 // x64's unwinder makes no semaphore.
-void CloseRuntimeSemaphores() noexcept {}
+long CloseRuntimeSemaphores() noexcept
+{
+    return 0;
+}
 } // namespace Kro
 #endif
 

@@ -1,7 +1,7 @@
-// Would break if libsupc++'s per-thread exception state (__cxa_eh_globals:
-// the caught-exception stack, then the uncaught count) changed its layout.
+// Would break if libsupc++'s per-thread exception state (__cxa_eh_globals) changed its layout.
 //
-// The runtime keeps that state in emulated TLS, which takes a TLS slot per
+// That state is the caught-exception stack, then the uncaught count.
+// The runtime keeps it in emulated TLS, which takes a TLS slot per
 // load and never gives it back. Here it lives in the module's PE TLS block,
 // which the loader allocates for every thread and frees at thread exit and
 // when the module is unloaded.

@@ -1,5 +1,4 @@
-// Would break if the runtime's win32 lock and once types or functions
-// (bits/gthr-default.h) changed in what the static_asserts below check.
+// Would break if the runtime's win32 lock and once types (bits/gthr-default.h) changed as the asserts check.
 //
 // The runtime's own functions give every lock a semaphore that is never
 // closed. These take their place (the linker takes a definition from the

@@ -1,6 +1,7 @@
-// Would break if libgcc's x86 frame registration made its lock's semaphore
-// other than through the CreateSemaphoreW import (that semaphore would then
-// stay open after each unload, which the unload cycles show).
+// Would break if libgcc's x86 unwinder made its lock's semaphore other than through CreateSemaphoreW.
+//
+// (That semaphore would then stay open after each unload, which the unload
+// cycles show.)
 //
 // On x86 the runtime's frame registration initialises its lock inline, with
 // a semaphore of its own, and never closes it. The runtime reaches
@@ -62,18 +63,23 @@ decltype(&::CreateSemaphoreW) CreateSemaphoreImportSlot = &CreateRuntimeSemaphor
 
 namespace Kro
 {
-void CloseRuntimeSemaphores() noexcept
+long CloseRuntimeSemaphores() noexcept
 {
     // The whole list is taken at once, so a second call finds it empty:
     // each semaphore is closed once.
+    long closed = 0;
     SLIST_ENTRY* entry = InterlockedFlushSList(&g_runtimeSemaphores);
     while (entry != nullptr)
     {
         auto* const record = CONTAINING_RECORD(entry, CKroSemaphoreRecord, entry);
         entry = entry->Next;
-        CloseHandle(record->semaphore);
+        if (CloseHandle(record->semaphore))
+        {
+            ++closed;
+        }
         HeapFree(GetProcessHeap(), 0, record);
     }
+    return closed;
 }
 } // namespace Kro
 #endif

@@ -1,6 +1,8 @@
-// Would break if the GCC runtime changed: the runtime pieces stand in for
-// private parts of GCC 12's libstdc++ and libgcc, and this gate stops a
-// build on any other release until someone has checked them against it.
+// Would break on any GCC runtime but release 12, which is why it stops the build on any other.
+//
+// The runtime pieces stand in for private parts of GCC 12's libstdc++ and
+// libgcc; this gate stops a build on any other release until someone has
+// checked them against it.
 #pragma once
 
 #include <cstddef> // the runtime's configuration, _GLIBCXX_RELEASE among it
