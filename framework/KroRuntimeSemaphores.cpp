@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <type_traits>
 
 namespace
@@ -25,6 +26,10 @@ struct alignas(MEMORY_ALLOCATION_ALIGNMENT) CKroSemaphoreRecord
     SLIST_ENTRY entry;
     HANDLE semaphore;
 };
+
+// A list entry is its record (CONTAINING_RECORD's null-based offset is
+// undefined behaviour, which the checked build traps).
+static_assert(offsetof(CKroSemaphoreRecord, entry) == 0, "a record begins with its list entry");
 
 // Zero is an empty list, as InitializeSListHead leaves it.
 SLIST_HEADER g_runtimeSemaphores;
@@ -71,7 +76,7 @@ long CloseRuntimeSemaphores() noexcept
     SLIST_ENTRY* entry = InterlockedFlushSList(&g_runtimeSemaphores);
     while (entry != nullptr)
     {
-        auto* const record = CONTAINING_RECORD(entry, CKroSemaphoreRecord, entry);
+        auto* const record = reinterpret_cast<CKroSemaphoreRecord*>(entry);
         entry = entry->Next;
         if (CloseHandle(record->semaphore))
         {

@@ -2,14 +2,20 @@
  * with EXIT_MID_THROW_CODE unless the DLL's work at process exit hangs or
  * fails.
  *
- *   exit_mid_throw nuvoem   NUVOEM.dll, its allocations failing, so that
- *                           every GetOEMVendorTag throws inside it;
+ *   exit_mid_throw nuvoem   NUVOEM.dll, so that every GetOEMVendorTag
+ *                           throws inside it;
  *   exit_mid_throw probe    the tests' runtime probe (cycle\nuvoem_runtime_probe.dll),
  *                           whose ProbeThrow throws and catches.
  *
- * The threads loop for ever; once each has made a few calls, the main
- * thread calls ExitProcess, which ends them wherever they are, the
- * unwinder's lock or the emergency pool's held among the places. */
+ * In both the DLL's allocations fail, as they do whenever NUVOEM.dll
+ * throws: its exceptions then come from the runtime's emergency pool, and
+ * no thread is inside the heap. (A thread that ExitProcess ends inside the
+ * heap leaves the heap's lock held, and Wine 8 then waits for it for ever
+ * in the first heap call of a DLL's process detach, the C runtime's own
+ * among them, whatever the DLL.) The threads loop for ever; once each has
+ * made a few calls, the main thread calls ExitProcess, which ends them
+ * wherever they are, the unwinder's lock or the emergency pool's held
+ * among the places. */
 #include "out_of_memory_cases.h"
 
 #define EXIT_MID_THROW_CODE 42
@@ -77,6 +83,10 @@ int main(int argc, char** argv)
         if (g_probeThrow == NULL)
         {
             return 3;
+        }
+        if (PatchImport(library, "msvcrt.dll", "malloc", (void*)&FailingMalloc) == NULL)
+        {
+            return 5;
         }
     }
     for (t = 0; t < THREADS; ++t)

@@ -10,6 +10,7 @@
 
 #include "nuvoem.h"
 
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
@@ -41,15 +42,17 @@ static inline void* PatchImport(HMODULE module, const char* library, const char*
         slots = (IMAGE_THUNK_DATA*)(base + descriptor->FirstThunk);
         for (; names->u1.AddressOfData != 0; ++names, ++slots)
         {
-            const IMAGE_IMPORT_BY_NAME* byName;
             DWORD protection;
             void* previous;
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
             {
                 continue;
             }
-            byName = (const IMAGE_IMPORT_BY_NAME*)(base + names->u1.AddressOfData);
-            if (strcmp((const char*)byName->Name, function) != 0)
+            /* The name after the entry's hint, read as bytes: lld places the
+             * entries at odd addresses, where an IMAGE_IMPORT_BY_NAME is
+             * misaligned. */
+            if (strcmp((const char*)(base + names->u1.AddressOfData + offsetof(IMAGE_IMPORT_BY_NAME, Name)),
+                       function) != 0)
             {
                 continue;
             }
