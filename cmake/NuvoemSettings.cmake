@@ -224,6 +224,32 @@ function(nuvoem_find_llvm_tool variable name)
     find_program(${variable} NAMES ${names} HINTS ${NUVOEM_LLVM_BIN_DIR} ${ARGN})
 endfunction()
 
+# The pieces of the statically linked GCC runtime that a DLL of the project
+# brings itself (framework/KroRuntime.cpp says which and why): NUVOEM.dll and
+# the tests' runtime probe. On x86 with lld such a DLL starts with
+# MinGW-w64's DLL entry object alone, without GCC's crtbegin.o and
+# crtend.o, and registers its unwind tables itself (framework/KroFrameTables.cpp).
+# GCC's driver with GNU ld keeps crtbegin.o: GNU ld does not place the
+# tables' end marker last.
+function(nuvoem_runtime_pieces target)
+    target_sources(${target} PRIVATE
+        ${PROJECT_SOURCE_DIR}/framework/KroRuntime.cpp
+        ${PROJECT_SOURCE_DIR}/framework/KroRuntimeExceptionState.cpp
+        ${PROJECT_SOURCE_DIR}/framework/KroRuntimeLocks.cpp
+        ${PROJECT_SOURCE_DIR}/framework/KroRuntimeSemaphores.cpp
+        ${PROJECT_SOURCE_DIR}/framework/KroFrameTables.cpp)
+    if(NUVOEM_ARCHITECTURE STREQUAL "x86" AND NUVOEM_IS_CLANG)
+        execute_process(COMMAND ${CMAKE_C_COMPILER} --target=${CMAKE_C_COMPILER_TARGET} -print-file-name=dllcrt2.o
+                        OUTPUT_VARIABLE dll_startup OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT IS_ABSOLUTE "${dll_startup}" OR NOT EXISTS "${dll_startup}")
+            message(FATAL_ERROR "MinGW-w64's dllcrt2.o not found (${CMAKE_C_COMPILER} -print-file-name=dllcrt2.o)")
+        endif()
+        target_compile_definitions(${target} PRIVATE NUVOEM_OWN_FRAME_TABLES)
+        target_link_options(${target} PRIVATE -nostartfiles)
+        target_link_libraries(${target} PRIVATE ${dll_startup})
+    endif()
+endfunction()
+
 # NUVOEM.dll: linked as above, with its PDB and its import libraries.
 function(nuvoem_dll_settings target)
     nuvoem_dll_link_settings(${target})

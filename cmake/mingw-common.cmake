@@ -2,7 +2,8 @@
 # with the C++ runtime of MinGW-w64's GCC (win32 thread model). clang writes
 # CodeView debug information and lld a PDB from it, which Windows debuggers
 # read; GCC's runtime provides libstdc++, the unwinder and crtbegin/crtend,
-# which register the unwinder's frame tables on x86.
+# which register the unwinder's frame tables on x86 (except in the DLLs that
+# register their own, cmake/NuvoemSettings.cmake's nuvoem_runtime_pieces).
 #
 # clang 16 or later, which can leave its command lines out of CodeView (they
 # name the build folder): the newest found, or the one NUVOEM_LLVM_SUFFIX

@@ -7,8 +7,9 @@ and no empty slot: a PE reader then counts one function more than the DLL
 exports. This moves the base up past the empty leading slots, shortens the
 table by as many and renumbers the name ordinals (which index the table),
 in place. A directory without empty leading slots is left as it is, so the
-step can run after any linker. The PE checksum is 0 in these DLLs; a
-nonzero one would no longer match, so it is refused.
+step can run after any linker (GNU ld writes base 1 and a PE checksum).
+lld writes no checksum; a directory to move in an image that has one is
+refused, since the checksum would no longer match.
 """
 import struct
 import sys
@@ -25,8 +26,6 @@ def main(path):
         optional = nt + 24
         magic = struct.unpack_from("<H", data, optional)[0]
         directories = optional + (96 if magic == 0x10B else 112)
-        if struct.unpack_from("<I", data, optional + 64)[0] != 0:
-            sys.exit(f"{path}: has a PE checksum, which this step would invalidate")
         export_rva = struct.unpack_from("<I", data, directories)[0]
         if export_rva == 0:
             return
@@ -51,6 +50,8 @@ def main(path):
             empty += 1
         if empty == 0 or empty == functions:
             return
+        if struct.unpack_from("<I", data, optional + 64)[0] != 0:
+            sys.exit(f"{path}: has a PE checksum, which this step would invalidate")
         ordinals = offset(ordinals_rva)
         for i in range(names):
             index = struct.unpack_from("<H", data, ordinals + 2 * i)[0]

@@ -6,7 +6,15 @@
 #   directory itself says (its base and its two table sizes) and as a PE
 #   reader lists its address table;
 # - imports kernel32 and msvcrt only (the readers load the shell, user and
-#   COM libraries themselves when they are called).
+#   COM libraries themselves when they are called), and none of the
+#   functions the runtime pieces replaced: no TLS slot (the exception state
+#   lives in the DLL's PE TLS block), no CreateSemaphoreW (the runtime's
+#   locks are SRW locks; x86's unwinder lock gets its semaphore through the
+#   DLL's own import slot), no LoadLibraryA or GetModuleHandleA (GCC's
+#   crtbegin.o, which looked up a shared libgcc, is not linked);
+# - on x86, ends its unwind tables with the end marker the DLL registers
+#   them up to: the records of the section run to a zero length at its very
+#   end, and none before;
 # NUVOEM.dll and nuvoem-tag.exe each fail unless it
 # - keeps ASLR and NX (and high-entropy ASLR on x64), and on x86 states that
 #   it registers no SEH handlers;
@@ -131,6 +139,39 @@ export_rows=$("$readobj" --coff-exports "$dll" | awk '/Ordinal:/ {ordinal=$2} /N
 imports=$(printf '%s\n' "$dump" | awk '/DLL Name:/ {print tolower($3)}' | sort -u | tr '\n' ' ')
 [ "$imports" = "kernel32.dll msvcrt.dll " ] || fail "imports are '$imports', expected 'kernel32.dll msvcrt.dll '"
 
+functions=$("$readobj" --coff-imports "$dll" | awk '/Symbol:/ {print $2}' | sort -u)
+for replaced in TlsAlloc TlsSetValue TlsFree CreateSemaphoreW CreateSemaphoreA LoadLibraryA GetModuleHandleA; do
+    if printf '%s\n' "$functions" | grep -x "$replaced" >/dev/null; then fail "imports $replaced"; fi
+done
+
+if [ "$architecture" = x86 ]; then
+    tables=$(python3 - "$dll" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+nt = struct.unpack_from("<I", data, 0x3C)[0]
+count = struct.unpack_from("<H", data, nt + 6)[0]
+headers = nt + 24 + struct.unpack_from("<H", data, nt + 20)[0]
+for i in range(count):
+    name, size, _, raw_size, raw = struct.unpack_from("<8sIIII", data, headers + 40 * i)
+    if name.rstrip(b"\0") != b".eh_fram":
+        continue
+    records = data[raw:raw + min(size, raw_size)]
+    offset = 0
+    while offset + 4 <= len(records):
+        length = struct.unpack_from("<I", records, offset)[0]
+        if length == 0:
+            print("ends at its end" if offset + 4 == len(records) else
+                  "end marker at byte %d of %d" % (offset, len(records)))
+            sys.exit()
+        offset += 4 + length
+    print("no end marker in %d bytes" % len(records))
+    sys.exit()
+print("no .eh_frame section")
+PY
+)
+    [ "$tables" = "ends at its end" ] || fail "unwind tables: $tables"
+fi
+
 check_image "$dll"
 dll_stamp="$image_stamp"
 check_image "$tool"
@@ -165,4 +206,6 @@ fi
 
 echo "exports: $exports"
 echo "imports: $imports"
+echo "imported functions: $(printf '%s\n' "$functions" | tr '\n' ' ')"
+if [ "$architecture" = x86 ]; then echo "unwind tables: $tables"; fi
 exit $failures
