@@ -41,10 +41,7 @@ void __freeres() noexcept;
 namespace Kro
 {
 // x64's unwinder makes no semaphore.
-long CloseRuntimeSemaphores() noexcept
-{
-    return 0;
-}
+void CloseRuntimeSemaphores() noexcept {}
 } // namespace Kro
 #endif
 

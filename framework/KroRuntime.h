@@ -12,9 +12,8 @@ void RegisterFrameTables() noexcept;
 void DeregisterFrameTables() noexcept;
 
 // Closes every semaphore the runtime made through CreateSemaphoreW (x86)
-// and not closed yet, each once however often it is called, and returns how
-// many this call closed.
-long CloseRuntimeSemaphores() noexcept;
+// and not closed yet, each once however often it is called.
+void CloseRuntimeSemaphores() noexcept;
 
 // Gives back what the runtime took at load: called from the module's entry
 // point when a host unloads it, never at process exit, when another thread

@@ -68,23 +68,18 @@ decltype(&::CreateSemaphoreW) CreateSemaphoreImportSlot = &CreateRuntimeSemaphor
 
 namespace Kro
 {
-long CloseRuntimeSemaphores() noexcept
+void CloseRuntimeSemaphores() noexcept
 {
     // The whole list is taken at once, so a second call finds it empty:
     // each semaphore is closed once.
-    long closed = 0;
     SLIST_ENTRY* entry = InterlockedFlushSList(&g_runtimeSemaphores);
     while (entry != nullptr)
     {
         auto* const record = reinterpret_cast<CKroSemaphoreRecord*>(entry);
         entry = entry->Next;
-        if (CloseHandle(record->semaphore))
-        {
-            ++closed;
-        }
+        CloseHandle(record->semaphore);
         HeapFree(GetProcessHeap(), 0, record);
     }
-    return closed;
 }
 } // namespace Kro
 #endif

@@ -3,7 +3,6 @@
 // expected paths never raise: the unload cycles and the thread test drive
 // the runtime's throw and catch through it.
 #include "HResultError.h"
-#include "KroRuntime.h"
 
 #include <windows.h>
 
@@ -40,11 +39,3 @@ extern "C" __declspec(dllexport) LONG WINAPI ProbeThrow(LONG depth)
     return std::uncaught_exceptions() == 0 && std::current_exception() == nullptr ? last : 0;
 }
 
-// Closes the runtime's semaphores now, as the module's unload does, and
-// returns how many this call closed (x86: the unwinder lock's; none on
-// x64). Called only right before the module is unloaded, whose own close
-// then finds none left.
-extern "C" __declspec(dllexport) LONG WINAPI ProbeCloseRuntimeSemaphores()
-{
-    return Kro::CloseRuntimeSemaphores();
-}

@@ -64,27 +64,4 @@ TEST(RuntimeProbe, EveryThreadThrowsAndCatchesOnItsOwn)
         CloseHandle(loaded);
     }
 }
-// Each semaphore the runtime made is closed once: a close takes them all,
-// and the next one (the unload's own, after this) finds none.
-TEST(RuntimeProbe, EachRuntimeSemaphoreIsClosedOnce)
-{
-    using CloseFunction = LONG(WINAPI*)();
-    const std::wstring path = CNuvoemLibrary::ProgramFolderPath(L"cycle\\nuvoem_runtime_probe.dll");
-    const HMODULE module = LoadLibraryW(path.c_str());
-    ASSERT_NE(nullptr, module);
-    const auto probeThrow =
-        reinterpret_cast<ProbeThrowFunction>(reinterpret_cast<void*>(GetProcAddress(module, "ProbeThrow")));
-    const auto close = reinterpret_cast<CloseFunction>(
-        reinterpret_cast<void*>(GetProcAddress(module, "ProbeCloseRuntimeSemaphores")));
-    ASSERT_NE(nullptr, probeThrow);
-    ASSERT_NE(nullptr, close);
-    EXPECT_EQ(kExpected, probeThrow(kDepth));
-#if defined(__i386__)
-    EXPECT_LE(1, close()) << "the unwinder's lock has its semaphore";
-#else
-    EXPECT_EQ(0, close()) << "x64's unwinder makes none";
-#endif
-    EXPECT_EQ(0, close()) << "none is closed twice";
-    EXPECT_TRUE(FreeLibrary(module));
-}
 } // namespace

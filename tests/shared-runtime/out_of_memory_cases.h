@@ -23,7 +23,7 @@ static inline void* __cdecl FailingMalloc(size_t size)
 
 /* Points the module's import of `function` from `library` at
  * `replacement`; returns what it pointed at, or NULL when the module does
- * not import it. */
+ * not import it. Only while no other thread calls through the import. */
 static inline void* PatchImport(HMODULE module, const char* library, const char* function, void* replacement)
 {
     BYTE* const base = (BYTE*)module;
@@ -32,33 +32,35 @@ static inline void* PatchImport(HMODULE module, const char* library, const char*
     const IMAGE_IMPORT_DESCRIPTOR* descriptor = (const IMAGE_IMPORT_DESCRIPTOR*)(base + imports->VirtualAddress);
     for (; descriptor->Name != 0; ++descriptor)
     {
-        const IMAGE_THUNK_DATA* names;
-        IMAGE_THUNK_DATA* slots;
+        const BYTE* names;
+        BYTE* slots;
         if (lstrcmpiA((const char*)(base + descriptor->Name), library) != 0)
         {
             continue;
         }
-        names = (const IMAGE_THUNK_DATA*)(base + descriptor->OriginalFirstThunk);
-        slots = (IMAGE_THUNK_DATA*)(base + descriptor->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots)
+        /* Entries read and written as bytes: lld places the tables and
+         * the name entries where their types' alignment does not hold. */
+        names = base + descriptor->OriginalFirstThunk;
+        slots = base + descriptor->FirstThunk;
+        for (;; names += sizeof(ULONG_PTR), slots += sizeof(ULONG_PTR))
         {
+            ULONG_PTR entry;
             DWORD protection;
             void* previous;
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+            memcpy(&entry, names, sizeof entry);
+            if (entry == 0)
+            {
+                break;
+            }
+            if (IMAGE_SNAP_BY_ORDINAL(entry)
+                || strcmp((const char*)(base + entry + offsetof(IMAGE_IMPORT_BY_NAME, Name)), function) != 0)
             {
                 continue;
             }
-            /* The name after the entry's hint, read as bytes: lld places the
-             * entries at odd addresses, where an IMAGE_IMPORT_BY_NAME is
-             * misaligned. */
-            if (strcmp((const char*)(base + names->u1.AddressOfData + offsetof(IMAGE_IMPORT_BY_NAME, Name)),
-                       function) != 0)
-            {
-                continue;
-            }
-            VirtualProtect(&slots->u1.Function, sizeof(void*), PAGE_READWRITE, &protection);
-            previous = InterlockedExchangePointer((void**)&slots->u1.Function, replacement);
-            VirtualProtect(&slots->u1.Function, sizeof(void*), protection, &protection);
+            VirtualProtect(slots, sizeof(void*), PAGE_READWRITE, &protection);
+            memcpy(&previous, slots, sizeof previous);
+            memcpy(slots, &replacement, sizeof replacement);
+            VirtualProtect(slots, sizeof(void*), protection, &protection);
             return previous;
         }
     }
