@@ -7,91 +7,45 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
-// A fixed, NUL-terminated text of at most TChars - 1 characters; what does
-// not fit is cut. Only built while someone is listening.
-template <std::size_t TChars>
+// A fixed, NUL-terminated text of at most its capacity less one
+// characters; what does not fit is cut. Only built while someone is
+// listening; the appends are out of line, so that the many places that
+// tell a step share one copy of them.
 class CNUVOEMStepText
 {
 public:
-    CNUVOEMStepText() noexcept { m_text[0] = L'\0'; }
+    CNUVOEMStepText(const CNUVOEMStepText&) = delete;
+    CNUVOEMStepText& operator=(const CNUVOEMStepText&) = delete;
 
     const wchar_t* Get() const noexcept { return m_text; }
 
-    CNUVOEMStepText& Append(const wchar_t* text) noexcept
-    {
-        for (; text != nullptr && *text != L'\0' && m_length + 1 < TChars; ++text)
-        {
-            m_text[m_length++] = *text;
-        }
-        m_text[m_length] = L'\0';
-        return *this;
-    }
-
+    CNUVOEMStepText& Append(const wchar_t* text) noexcept;
     // An export name, or other text of the ASCII range.
-    CNUVOEMStepText& AppendAscii(const char* text) noexcept
-    {
-        for (; text != nullptr && *text != '\0' && m_length + 1 < TChars; ++text)
-        {
-            m_text[m_length++] = static_cast<wchar_t>(static_cast<unsigned char>(*text));
-        }
-        m_text[m_length] = L'\0';
-        return *this;
-    }
-
-    CNUVOEMStepText& AppendDecimal(uint32_t value) noexcept
-    {
-        wchar_t digits[11];
-        std::size_t count = 0;
-        do
-        {
-            digits[count++] = static_cast<wchar_t>(L'0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        wchar_t text[11];
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            text[i] = digits[count - 1 - i];
-        }
-        text[count] = L'\0';
-        return Append(text);
-    }
-
-    CNUVOEMStepText& AppendSigned(int32_t value) noexcept
-    {
-        if (value < 0)
-        {
-            Append(L"-");
-            return AppendDecimal(0u - static_cast<uint32_t>(value));
-        }
-        return AppendDecimal(static_cast<uint32_t>(value));
-    }
-
+    CNUVOEMStepText& AppendAscii(const char* text) noexcept;
+    CNUVOEMStepText& AppendDecimal(uint32_t value) noexcept;
+    CNUVOEMStepText& AppendSigned(int32_t value) noexcept;
     // 0x and at least `digits` upper-case hexadecimal digits.
-    CNUVOEMStepText& AppendHex(uint32_t value, std::size_t digits = 8) noexcept
+    CNUVOEMStepText& AppendHex(uint32_t value, std::size_t digits = 8) noexcept;
+
+    // Writes into text, which it starts empty; the array outlives it.
+    template <std::size_t TChars>
+    explicit CNUVOEMStepText(wchar_t (&text)[TChars]) noexcept : m_text(text), m_chars(TChars)
     {
-        static const wchar_t kHexDigits[] = L"0123456789ABCDEF";
-        wchar_t text[11] = L"0x";
-        std::size_t count = 8;
-        while (count > digits && ((value >> ((count - 1) * 4)) & 0xF) == 0)
-        {
-            --count;
-        }
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            text[2 + i] = kHexDigits[(value >> ((count - 1 - i) * 4)) & 0xF];
-        }
-        text[2 + count] = L'\0';
-        return Append(text);
+        static_assert(TChars > 0, "room for the terminator");
+        m_text[0] = L'\0';
     }
 
 private:
-    wchar_t m_text[TChars];
+    wchar_t* const m_text;
+    const std::size_t m_chars;
     std::size_t m_length = 0;
 };
 
-using CNUVOEMStepSource = CNUVOEMStepText<NUVOEM_EXPLAIN_SOURCE_CHARS>;
-using CNUVOEMStepDetail = CNUVOEMStepText<NUVOEM_EXPLAIN_DETAIL_CHARS>;
+// What a step's source and detail are written into.
+using CNUVOEMStepSource = CNUVOEMStepText;
+using CNUVOEMStepDetail = CNUVOEMStepText;
 
 // The one narrow interface a reader reports through: the source tried (a
 // library, a file's full path, a profile section and key, a WMI object),
@@ -129,20 +83,23 @@ public:
     {
         if (m_sink != nullptr)
         {
-            Describe(result, describe);
+            Describe(result, &CallDescribe<TDescribe>, &describe);
         }
     }
 
 private:
-    // Out of line: the texts' arrays then take no room in a plain call's frame.
+    using DescribeFunction = void (*)(void* describe, CNUVOEMStepText& source, CNUVOEMStepText& detail);
+
     template <class TDescribe>
-    [[gnu::noinline]] void Describe(HRESULT result, TDescribe& describe) const noexcept
+    static void CallDescribe(void* describe, CNUVOEMStepText& source, CNUVOEMStepText& detail)
     {
-        CNUVOEMStepSource source;
-        CNUVOEMStepDetail detail;
-        describe(source, detail);
-        m_sink->Step(source.Get(), result, detail.Get());
+        (*static_cast<std::remove_reference_t<TDescribe>*>(describe))(source, detail);
     }
+
+    // Out of line and one for all: the texts' arrays take room in no
+    // plain call's frame, and each place that tells a step adds only its
+    // own describing.
+    void Describe(HRESULT result, DescribeFunction function, void* describe) const noexcept;
 
     INUVOEMTagSteps* m_sink;
 };
