@@ -35,6 +35,26 @@ static_assert(kStaticRecursiveMutex.sema == nullptr && kStaticRecursiveMutex.dep
 constexpr __gthread_once_t kStaticOnce = __GTHREAD_ONCE_INIT;
 static_assert(kStaticOnce.done == 0 && kStaticOnce.started == -1, "a once starts not done, started at -1");
 static_assert(sizeof(kStaticOnce.started) == sizeof(LONG), "InterlockedIncrement takes a once's `started`");
+
+// The owning thread enters a recursive lock again without waiting. Only
+// the owner writes `owner` while it holds the lock, so the read is exact
+// for the calling thread.
+bool EnterAgainIfOwned(__gthread_recursive_mutex_t* mutex, unsigned long self) noexcept
+{
+    if (__atomic_load_n(&mutex->owner, __ATOMIC_RELAXED) != self)
+    {
+        return false;
+    }
+    ++mutex->depth;
+    return true;
+}
+
+// The calling thread has just acquired the recursive lock's SRW lock.
+void TakeOwnership(__gthread_recursive_mutex_t* mutex, unsigned long self) noexcept
+{
+    __atomic_store_n(&mutex->owner, self, __ATOMIC_RELAXED);
+    mutex->depth = 1;
+}
 } // namespace
 
 extern "C" {
@@ -108,31 +128,25 @@ int __gthr_win32_recursive_mutex_destroy(__gthread_recursive_mutex_t*)
 int __gthr_win32_recursive_mutex_lock(__gthread_recursive_mutex_t* mutex)
 {
     const unsigned long self = GetCurrentThreadId();
-    if (__atomic_load_n(&mutex->owner, __ATOMIC_RELAXED) == self)
+    if (!EnterAgainIfOwned(mutex, self))
     {
-        ++mutex->depth;
-        return 0;
+        AcquireSRWLockExclusive(SrwLockOf(mutex));
+        TakeOwnership(mutex, self);
     }
-    AcquireSRWLockExclusive(SrwLockOf(mutex));
-    __atomic_store_n(&mutex->owner, self, __ATOMIC_RELAXED);
-    mutex->depth = 1;
     return 0;
 }
 
 int __gthr_win32_recursive_mutex_trylock(__gthread_recursive_mutex_t* mutex)
 {
     const unsigned long self = GetCurrentThreadId();
-    if (__atomic_load_n(&mutex->owner, __ATOMIC_RELAXED) == self)
+    if (!EnterAgainIfOwned(mutex, self))
     {
-        ++mutex->depth;
-        return 0;
+        if (!TryAcquireSRWLockExclusive(SrwLockOf(mutex)))
+        {
+            return 1;
+        }
+        TakeOwnership(mutex, self);
     }
-    if (!TryAcquireSRWLockExclusive(SrwLockOf(mutex)))
-    {
-        return 1;
-    }
-    __atomic_store_n(&mutex->owner, self, __ATOMIC_RELAXED);
-    mutex->depth = 1;
     return 0;
 }
 

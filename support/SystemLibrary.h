@@ -16,8 +16,7 @@
 #include <memory>
 #include <type_traits>
 
-// What one load gave, both together: the module, null on failure, and S_OK
-// or the loader's error as an HRESULT. Whoever receives it owns the module.
+// The system libraries the readers need, by name in SystemLibrary.cpp.
 enum class ESystemLibrary
 {
     Shell32,
@@ -26,6 +25,8 @@ enum class ESystemLibrary
     OleAut32,
 };
 
+// What one load gave, both together: the module, null on failure, and S_OK
+// or the loader's error as an HRESULT. Whoever receives it owns the module.
 struct CLoadedLibrary
 {
     HINSTANCE module;

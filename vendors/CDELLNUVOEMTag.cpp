@@ -4,6 +4,7 @@
 #include "HResultError.h"
 #include "NUVOEMTagSteps.h"
 #include "NUVOEMVendorTable.h"
+#include "SystemLibrary.h"
 #include "TagCopy.h"
 
 #include <wbemidl.h>
@@ -17,7 +18,6 @@ const wchar_t kWmiNamespacePath[] = L"\\\\.\\root\\cimv2";
 const wchar_t kQueryLanguage[] = L"WQL";
 const wchar_t kEnclosureQuery[] = L"select * from Win32_SystemEnclosure";
 const wchar_t kSerialNumberProperty[] = L"SerialNumber";
-const wchar_t kComLibraries[] = L"ole32.dll, oleaut32.dll";
 const wchar_t kCoInitialize[] = L"CoInitialize";
 const wchar_t kLocatorClass[] = L"WbemLocator";
 const wchar_t kProxyBlanket[] = L"CoSetProxyBlanket";
@@ -59,7 +59,12 @@ HRESULT CDELLNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         const CComLibraries com;
         if (FAILED(com.LoadResult()))
         {
-            m_steps.Report(kComLibraries, com.LoadResult(), L"cannot be loaded, or lack a function");
+            m_steps.Report(com.LoadResult(), [](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+                source.Append(CSystemLibrary::NameOf(ESystemLibrary::Ole32))
+                    .Append(L", ")
+                    .Append(CSystemLibrary::NameOf(ESystemLibrary::OleAut32));
+                detail.Append(L"cannot be loaded, or lack a function");
+            });
             return com.LoadResult();
         }
 

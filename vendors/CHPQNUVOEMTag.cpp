@@ -72,14 +72,6 @@ constexpr size_t kBrandFileFields = 8;
 constexpr size_t kBrandFileFieldDigits = 4;
 constexpr size_t kBrandFileTagChars = kBrandFileFields * kBrandFileFieldDigits + 1;
 
-// The four sources as an explanation names them, in the order tried.
-const wchar_t* const kSourceNames[] = {
-    kBrandLibraryName,
-    kOEMInfoLibraryName,
-    L"C:\\System.SAV\\Brand.ini, the form with BrandType",
-    L"C:\\System.SAV\\Brand.ini, the form without BrandType",
-};
-
 // Each source ends with these results, not with the loader's error or
 // ERROR_PROC_NOT_FOUND: a host tells "no library" from "no export" by them,
 // whatever the loader's reason was.
@@ -122,14 +114,41 @@ void ReportNoExport(const CNUVOEMTagSteps& steps, const wchar_t* file, const cha
     });
 }
 
-// Why a brand file key is not usable. A missing key and one that holds
-// 65535 read alike, so the key's text tells them apart; only asked when
-// someone listens.
 const wchar_t* FormName(size_t keyCount) noexcept
 {
     return keyCount == kKeysWithBrandType ? L"the form with BrandType" : L"the form without BrandType";
 }
 
+// The four sources as an explanation names them, in the order tried: a
+// library, or the brand file in one of its forms (the keys it reads).
+struct CSourceName
+{
+    const wchar_t* file;
+    size_t formKeys;  // 0 for a library
+};
+
+const CSourceName kSourceNames[] = {
+    {kBrandLibraryName, 0},
+    {kOEMInfoLibraryName, 0},
+    {kBrandFilePath, kKeysWithBrandType},
+    {kBrandFilePath, kKeysWithoutBrandType},
+};
+
+void ReportSource(const CNUVOEMTagSteps& steps, const CSourceName& name, HRESULT result, const wchar_t* why)
+{
+    steps.Report(result, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        source.Append(name.file);
+        if (name.formKeys != 0)
+        {
+            source.Append(L", ").Append(FormName(name.formKeys));
+        }
+        detail.Append(why);
+    });
+}
+
+// Why a brand file key is not usable. A missing key and one that holds
+// 65535 read alike, so the key's text tells them apart; only asked when
+// someone listens.
 void ReportUnusableKey(const CNUVOEMTagSteps& steps, size_t keyCount, const wchar_t* key, UINT value)
 {
     steps.Report(E_FAIL, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
@@ -205,6 +224,7 @@ HRESULT CHPQNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         &CHPQNUVOEMTag::GetBrandFileTagWithBrandType,
         &CHPQNUVOEMTag::GetBrandFileTag,
     };
+    static_assert(std::size(kSources) == std::size(kSourceNames), "an explanation names every source");
     return GuardHResult([&] {
         HRESULT hr = CheckTagBuffer(buffer, bufferChars);
         if (FAILED(hr))
@@ -227,15 +247,11 @@ HRESULT CHPQNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
 
 void CHPQNUVOEMTag::ReportDecided(size_t source) const noexcept
 {
-    if (!m_steps.IsListening())
-    {
-        return;
-    }
     for (size_t later = source + 1; later < std::size(kSourceNames); ++later)
     {
-        m_steps.Report(kSourceNames[later], S_FALSE, L"not tried: an earlier source gave the tag");
+        ReportSource(m_steps, kSourceNames[later], S_FALSE, L"not tried: an earlier source gave the tag");
     }
-    m_steps.Report(kSourceNames[source], S_OK, L"gave the tag");
+    ReportSource(m_steps, kSourceNames[source], S_OK, L"gave the tag");
 }
 
 HRESULT CHPQNUVOEMTag::GetBrandLibraryTag(wchar_t* buffer, uint32_t bufferChars)

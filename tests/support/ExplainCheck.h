@@ -50,6 +50,39 @@ inline HRESULT ExplainCode(const wchar_t* code, wchar_t* buffer, uint32_t buffer
     return ExplainVendorTag(g_NUVOEMVendorTable, code, buffer, bufferChars, &explanation, sizeof explanation);
 }
 
+// Explains code into a buffer of 34 characters and checks the tag's result
+// and every step's source and detail (StepTexts' order); with
+// everyStepIsOk, also that each step answered S_OK.
+inline ::testing::AssertionResult ExplainsWithSteps(const wchar_t* code, HRESULT expectedResult,
+                                                    const std::vector<std::wstring>& expectedTexts,
+                                                    bool everyStepIsOk = false)
+{
+    std::vector<wchar_t> buffer(NUVOEM_MIN_TAG_CHARS, L'#');
+    const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
+    const HRESULT hr = ExplainCode(code, buffer.data(), NUVOEM_MIN_TAG_CHARS, *explanation);
+    if (hr != S_OK)
+    {
+        return ::testing::AssertionFailure() << "ExplainVendorTag gave " << std::hex << hr;
+    }
+    const std::string steps = DescribeSteps(*explanation);
+    if (explanation->result != expectedResult)
+    {
+        return ::testing::AssertionFailure() << "result " << std::hex << explanation->result << ", steps:\n" << steps;
+    }
+    for (uint32_t i = 0; everyStepIsOk && i < explanation->stepCount; ++i)
+    {
+        if (explanation->steps[i].result != S_OK)
+        {
+            return ::testing::AssertionFailure() << "step " << i << " is not S_OK; steps:\n" << steps;
+        }
+    }
+    if (StepTexts(*explanation) != expectedTexts)
+    {
+        return ::testing::AssertionFailure() << "other steps:\n" << steps;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 inline ::testing::AssertionResult ExplainsLikeThePlainCall(const wchar_t* code, uint32_t bufferChars,
                                                              bool nullBuffer = false, wchar_t fill = L'#')
 {

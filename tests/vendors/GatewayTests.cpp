@@ -201,15 +201,7 @@ TEST(GatewayTag, ExplanationNamesEachKeyReadAndTheOneThatEnded)
         SCOPED_TRACE(c.name);
         CPartnerIniFile file(c.ini);
         ASSERT_TRUE(file.IsReady());
-        std::vector<wchar_t> buffer(34, kCanary);
-        const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
-        ASSERT_EQ(S_OK, ExplainCode(L"016", buffer.data(), 34, *explanation));
-        EXPECT_EQ(S_OK, explanation->result);
-        for (uint32_t i = 0; i < explanation->stepCount; ++i)
-        {
-            EXPECT_EQ(S_OK, explanation->steps[i].result) << i;
-        }
-        EXPECT_EQ(c.steps, StepTexts(*explanation)) << DescribeSteps(*explanation);
+        EXPECT_TRUE(ExplainsWithSteps(L"016", S_OK, c.steps, true));
     }
 }
 

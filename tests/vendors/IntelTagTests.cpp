@@ -229,12 +229,7 @@ TEST_F(IntelTag, ExplanationNamesTheFolderTheFileAndTheLinesMatched)
         {
             ASSERT_TRUE(WritePsip(*c.file));
         }
-        wchar_t buffer[kBufferChars];
-        FillCanary(buffer);
-        const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
-        ASSERT_EQ(S_OK, ExplainCode(L"006", buffer, 34, *explanation));
-        EXPECT_EQ(S_OK, explanation->result);
-        EXPECT_EQ(c.steps, StepTexts(*explanation)) << DescribeSteps(*explanation);
+        EXPECT_TRUE(ExplainsWithSteps(L"006", S_OK, c.steps));
         EXPECT_TRUE(RemovePsip()) << "the reader left PSIP.INI open";
     }
 }
