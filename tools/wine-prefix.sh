@@ -58,7 +58,8 @@ nuvoem_wine_template() {
 # files, which the wineserver writes back as it ends, and the update stamp,
 # which wineboot rewrites when it updates the prefix.
 nuvoem_wine_copy() {
-    local prefix="$1" template f
+    local prefix template f
+    prefix=$(realpath -m "$1")
     template=$(nuvoem_wine_template) || return 1
     # A wineserver still serving an old copy would outlive it.
     [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver --kill </dev/null >/dev/null 2>&1
@@ -91,7 +92,7 @@ nuvoem_wine_template_intact() {
 # Makes PREFIX anew from the template and starts it.
 nuvoem_wine_boot() {
     nuvoem_wine_copy "$1" || return 1
-    nuvoem_wine_env "$1"
+    nuvoem_wine_env "$(realpath -m "$1")"
     local log="$WINEPREFIX.boot.log"
     wineboot --init </dev/null >"$log" 2>&1 || { cat "$log"; return 1; }
     wineserver --persistent </dev/null >>"$log" 2>&1 &
