@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark: builds the x86 preset (NUVOEM_BENCH_PRESET=x64 for the
-# other) and runs nuvoem_bench under Wine in a scratch prefix of its own.
+# other) and runs nuvoem_bench under Wine in a scratch prefix of its own,
+# made anew from the clone's Wine template (tools/wine-prefix.sh).
 # Arguments go to nuvoem_bench (--json, --quick, --only NAME-PREFIX, --soak
 # for the load/unload soak alone). Standard output carries the benchmark's
 # table or JSON document and nothing else: the installer, the build, the

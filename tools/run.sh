@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The run command: installs what is missing, builds NUVOEM.dll and the
 # sample host, lays example maker files into a scratch Wine prefix of its
-# own and runs the sample host under Wine. Arguments go to nuvoem-tag.
+# own (made anew from the clone's Wine template, tools/wine-prefix.sh) and
+# runs the sample host under Wine. Arguments go to nuvoem-tag.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

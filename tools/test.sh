@@ -11,23 +11,25 @@ bash tools/install-deps.sh
 # configuration (run-time checks in the project's own code, Wine's heap
 # validated at every call). NUVOEM_PRESETS="x86" narrows the run.
 PRESETS=(${NUVOEM_PRESETS:-x86 x64 x86-checked x64-checked})
+# The clone's Wine template boots once, for every preset, while the first
+# build runs; each prefix of the tests is a hard-link copy of it.
+nuvoem_wine_template </dev/null >/dev/null &
+template_boot=$!
 status=0
 for preset in "${PRESETS[@]}"; do
     echo "== $preset: configure and build"
     cmake --preset "$preset" >/dev/null
-    # The Wine prefixes boot while the build runs: the tests' scratch prefix
-    # and the template of the prefixes of their own that some tests run in
-    # (build/<preset>/prefixes, tests/own-prefix.sh).
+    # The tests' scratch prefix starts while the build runs (after the
+    # template, on the first preset).
     (nuvoem_wine_boot "$PWD/build/$preset/wineprefix") </dev/null &
     boot=$!
-    bash tests/own-prefix.sh "$PWD/build/$preset/prefixes/warm-up" true </dev/null &
-    warm_up=$!
     cmake --build --preset "$preset"
     wait "$boot"
-    wait "$warm_up"
     nuvoem_wine_env "$PWD/build/$preset/wineprefix"
     echo "== $preset: tests"
     ctest --preset "$preset" -j"$(nproc)" </dev/null || status=1
     nuvoem_wine_stop
+    nuvoem_wine_template_intact || status=1
 done
+wait "$template_boot" || status=1
 exit $status

@@ -3,8 +3,9 @@
 # hands over from the Linux host's /sys/class/dmi/id (sys_vendor for the
 # System structure, board_vendor for the Baseboard, chassis_vendor for the
 # Chassis). Inside a private mount namespace a tmpfs over /sys/class holds
-# the DMI files of each case; a Wine prefix and wineserver of its own run
-# in there, apart from the persistent wineserver of the other tests.
+# the DMI files of each case; a Wine prefix (a copy of the clone's template)
+# and wineserver of its own run in there, apart from the persistent
+# wineserver of the other tests.
 # Exit status 77 (ctest: skipped) where a namespace cannot be had.
 set -uo pipefail
 probe="$1"
@@ -18,6 +19,9 @@ if [ -z "${NUVOEM_IN_DMI_NAMESPACE:-}" ]; then
         echo "skipped: a private mount namespace (unshare -m, as root) is not permitted here"
         exit $skipped
     fi
+    # The clone's Wine template boots out here, on the host's own DMI files.
+    . "$source_dir/tools/wine-prefix.sh"
+    nuvoem_wine_template >/dev/null || exit 1
     NUVOEM_IN_DMI_NAMESPACE=1 exec unshare -m --propagation private bash "$0" "$@"
 fi
 if ! mount -t tmpfs nuvoem-dmi /sys/class; then
