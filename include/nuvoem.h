@@ -10,9 +10,10 @@
  * it asks for INUVOEMExplain and calls ExplainVendorTag.
  *
  * This header is the only declaration of the interface; the library itself
- * is built from it. It compiles as C++ (abstract classes) and as C (structs
- * whose first member points to a table of function pointers, COM style).
- * Define CINTERFACE to get the C form in C++ as well.
+ * is built from it. It compiles as C++ (abstract classes, each with its
+ * identity for __uuidof) and as C (structs whose first member points to a
+ * table of function pointers, COM style, with MIDL's call macros when
+ * COBJMACROS is defined). Define CINTERFACE to get the C form in C++ as well.
  */
 #ifndef NUVOEM_H
 #define NUVOEM_H
@@ -58,6 +59,18 @@ typedef LONG KRORESULT;
 #define NUVOEM_VENDOR_CODE_CHARS      4u
 #define NUVOEM_MIN_MANUFACTURER_CHARS 65u
 
+/* The vendor codes the library knows, in the order it tries them, and the
+ * name of each code's maker (ASCII; L"" NUVOEM_VENDOR_DELL_NAME is the
+ * UTF-16 form). */
+#define NUVOEM_VENDOR_DELL         L"001"
+#define NUVOEM_VENDOR_DELL_NAME    "Dell"
+#define NUVOEM_VENDOR_HP           L"002"
+#define NUVOEM_VENDOR_HP_NAME      "HP"
+#define NUVOEM_VENDOR_GATEWAY      L"016"
+#define NUVOEM_VENDOR_GATEWAY_NAME "Gateway"
+#define NUVOEM_VENDOR_INTEL        L"006"
+#define NUVOEM_VENDOR_INTEL_NAME   "Intel"
+
 /* Results of GetSystemMaker besides S_OK, E_POINTER,
  * HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER) and E_UNEXPECTED.
  * NUVOEM_S_UNKNOWN_MAKER (a success): the firmware names a manufacturer the
@@ -101,6 +114,18 @@ typedef struct NUVOEM_EXPLANATION
     NUVOEM_EXPLAIN_STEP steps[NUVOEM_EXPLAIN_MAX_STEPS];
 } NUVOEM_EXPLANATION;
 
+/* A condition every host's compiler checks as it reads this header (C99 has
+ * no static_assert: there the array's size is -1 when it is false). */
+#if defined(__cplusplus) && (__cplusplus >= 201103L || defined(_MSC_VER))
+#define NUVOEM_STATIC_ASSERT(condition, name) static_assert(condition, #name)
+#else
+#define NUVOEM_STATIC_ASSERT(condition, name) typedef char name[(condition) ? 1 : -1]
+#endif
+
+/* The record's size is part of the binary interface, the same on x86 and
+ * x64; it changes only with the explanation's identity. */
+NUVOEM_STATIC_ASSERT(sizeof(NUVOEM_EXPLANATION) == 25736, NUVOEM_EXPLANATION_is_25736_bytes);
+
 /* Identities, 16 bytes in the Windows GUID layout. They are defined here
  * (static, one copy per translation unit) because the DLL exports nothing
  * but its two functions. */
@@ -125,31 +150,63 @@ static const GUID CLSID_NUVOEMInfoAll =
 #if defined(__cplusplus) && !defined(CINTERFACE)
 } /* extern "C" */
 
-/* Every operation is __stdcall (STDMETHODCALLTYPE); no interface declares a
- * destructor, so each table holds exactly the operations below, in order. */
+/* Each interface carries its identity, so that __uuidof(INUVOEMInfoAll) is
+ * IID_INUVOEMInfoAll: with Visual C++ (and clang in its mode) through
+ * __declspec(uuid) on the type, with MinGW-w64 through __CRT_UUID_DECL
+ * after the declarations. The IID constants above are the same 16 bytes. */
+#if defined(_MSC_VER)
+#define NUVOEM_UUID(text) __declspec(uuid(text))
+#else
+#define NUVOEM_UUID(text)
+#endif
+#if defined(_MSC_VER) || defined(__CRT_UUID_DECL)
+#define NUVOEM_HAS_UUIDOF 1
+#endif
 
-struct IKroBase
+/* Every operation is __stdcall (STDMETHODCALLTYPE); no interface declares a
+ * destructor, so each table holds exactly the virtual operations below, in
+ * order. */
+
+struct NUVOEM_UUID("00000000-0000-0000-0000-000000000000") IKroBase
 {
     virtual KRORESULT STDMETHODCALLTYPE QueryInterface(const GUID* iid, void** out) = 0;
     virtual LONG STDMETHODCALLTYPE AddRef() = 0;
     virtual LONG STDMETHODCALLTYPE Release() = 0;
+
+    /* QueryInterface as COM's C++ callers write it, outside the table: by
+     * reference, as Microsoft::WRL::ComPtr's As and CopyTo pass the
+     * identity, and by the type of the pointer it fills, as IUnknown's
+     * template does (info->QueryInterface(&maker) for an
+     * INUVOEMSystemMaker* maker). */
+    KRORESULT QueryInterface(const GUID& iid, void** out)
+    {
+        return QueryInterface(&iid, out);
+    }
+#ifdef NUVOEM_HAS_UUIDOF
+    template <class Q>
+    KRORESULT QueryInterface(Q** out)
+    {
+        return QueryInterface(&__uuidof(Q), reinterpret_cast<void**>(out));
+    }
+#endif
 };
 
 struct IKroLink;
 
-struct IKroFactory : public IKroBase
+struct NUVOEM_UUID("00000001-0000-0000-0000-000000000000") IKroFactory : public IKroBase
 {
     virtual KRORESULT STDMETHODCALLTYPE CreateInstance(const GUID* iid, void** out) = 0;
 };
 
-struct IKroFactory2 : public IKroFactory
+struct NUVOEM_UUID("AE9A53F3-AF14-4C9D-A26E-77B5D287A9CF") IKroFactory2 : public IKroFactory
 {
     virtual KRORESULT STDMETHODCALLTYPE CreateLinkedInstance(const GUID* iid, void** out,
                                                              IKroLink* link) = 0;
 };
 
 /* Implemented by the host, never by the library. The library calls AddRef,
- * Release, DetachModule and AttachModule only; slots 3 to 8 are the host's. */
+ * Release, DetachModule and AttachModule only; slots 3 to 8 are the host's.
+ * It has no identity: the library never asks a link for an interface. */
 struct IKroLink : public IKroBase
 {
     virtual KRORESULT STDMETHODCALLTYPE Reserved3() = 0;
@@ -165,11 +222,11 @@ struct IKroLink : public IKroBase
     virtual KRORESULT STDMETHODCALLTYPE AttachModule(HMODULE module) = 0;
 };
 
-struct INUVOEMInfoAll : public IKroBase
+struct NUVOEM_UUID("9EB30E4F-4B7B-4A0E-A35F-8F2BE8676AA0") INUVOEMInfoAll : public IKroBase
 {
-    /* Writes the vendor tag of the maker named by vendorCode ("001" Dell,
-     * "002" HP, "016" Gateway, "006" Intel) into buffer, which holds
-     * bufferChars UTF-16 characters (at least NUVOEM_MIN_TAG_CHARS). */
+    /* Writes the vendor tag of the maker named by vendorCode (one of the
+     * NUVOEM_VENDOR_ codes) into buffer, which holds bufferChars UTF-16
+     * characters (at least NUVOEM_MIN_TAG_CHARS). */
     virtual HRESULT STDMETHODCALLTYPE GetOEMVendorTag(const wchar_t* vendorCode, wchar_t* buffer,
                                                       uint32_t bufferChars) = 0;
 };
@@ -177,7 +234,7 @@ struct INUVOEMInfoAll : public IKroBase
 /* QueryInterface on the OEM information object for IID_INUVOEMSystemMaker
  * hands out a new object of its own, which answers IID_IKroBase and
  * IID_INUVOEMSystemMaker and keeps the OEM information object alive. */
-struct INUVOEMSystemMaker : public IKroBase
+struct NUVOEM_UUID("AF2A04FA-4066-4327-AB28-5431D1A98B2D") INUVOEMSystemMaker : public IKroBase
 {
     /* Writes the vendor code of the maker that the firmware's SMBIOS table
      * names (System Information, else Baseboard, else Chassis structure)
@@ -196,7 +253,7 @@ struct INUVOEMSystemMaker : public IKroBase
 /* QueryInterface on the OEM information object for IID_INUVOEMExplain hands
  * out a tear-off of that object, with the same identity rules as
  * INUVOEMSystemMaker. */
-struct INUVOEMExplain : public IKroBase
+struct NUVOEM_UUID("8EFADE3E-4E3C-4DEC-873F-A9F3068E794B") INUVOEMExplain : public IKroBase
 {
     /* Does what GetOEMVendorTag(vendorCode, buffer, bufferChars) does, with
      * the same buffer rules and the same writes to buffer, and records what
@@ -213,6 +270,15 @@ struct INUVOEMExplain : public IKroBase
                                                        NUVOEM_EXPLANATION* explanation,
                                                        uint32_t explanationBytes) = 0;
 };
+
+#if !defined(_MSC_VER) && defined(__CRT_UUID_DECL)
+__CRT_UUID_DECL(IKroBase, 0x00000000, 0x0000, 0x0000, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00)
+__CRT_UUID_DECL(IKroFactory, 0x00000001, 0x0000, 0x0000, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00)
+__CRT_UUID_DECL(IKroFactory2, 0xAE9A53F3, 0xAF14, 0x4C9D, 0xA2, 0x6E, 0x77, 0xB5, 0xD2, 0x87, 0xA9, 0xCF)
+__CRT_UUID_DECL(INUVOEMInfoAll, 0x9EB30E4F, 0x4B7B, 0x4A0E, 0xA3, 0x5F, 0x8F, 0x2B, 0xE8, 0x67, 0x6A, 0xA0)
+__CRT_UUID_DECL(INUVOEMSystemMaker, 0xAF2A04FA, 0x4066, 0x4327, 0xAB, 0x28, 0x54, 0x31, 0xD1, 0xA9, 0x8B, 0x2D)
+__CRT_UUID_DECL(INUVOEMExplain, 0x8EFADE3E, 0x4E3C, 0x4DEC, 0x87, 0x3F, 0xA9, 0xF3, 0x06, 0x8E, 0x79, 0x4B)
+#endif
 
 extern "C" {
 
@@ -302,6 +368,92 @@ typedef struct INUVOEMExplainVtbl
                                                   uint32_t explanationBytes);
 } INUVOEMExplainVtbl;
 struct INUVOEMExplain { const INUVOEMExplainVtbl* lpVtbl; };
+
+/* The call macros, as MIDL writes them for COM's C hosts, under the same
+ * switch: define COBJMACROS before including this header, then
+ * INUVOEMInfoAll_GetOEMVendorTag(info, NUVOEM_VENDOR_DELL, tag, 64) calls
+ * through the table. Each interface has a macro for every operation of its
+ * table, the inherited ones included (INUVOEMInfoAll_Release). */
+#ifdef COBJMACROS
+
+#define IKroBase_QueryInterface(This, iid, out) \
+    ((This)->lpVtbl->QueryInterface(This, iid, out))
+#define IKroBase_AddRef(This) \
+    ((This)->lpVtbl->AddRef(This))
+#define IKroBase_Release(This) \
+    ((This)->lpVtbl->Release(This))
+
+#define IKroFactory_QueryInterface(This, iid, out) \
+    ((This)->lpVtbl->QueryInterface(This, iid, out))
+#define IKroFactory_AddRef(This) \
+    ((This)->lpVtbl->AddRef(This))
+#define IKroFactory_Release(This) \
+    ((This)->lpVtbl->Release(This))
+#define IKroFactory_CreateInstance(This, iid, out) \
+    ((This)->lpVtbl->CreateInstance(This, iid, out))
+
+#define IKroFactory2_QueryInterface(This, iid, out) \
+    ((This)->lpVtbl->QueryInterface(This, iid, out))
+#define IKroFactory2_AddRef(This) \
+    ((This)->lpVtbl->AddRef(This))
+#define IKroFactory2_Release(This) \
+    ((This)->lpVtbl->Release(This))
+#define IKroFactory2_CreateInstance(This, iid, out) \
+    ((This)->lpVtbl->CreateInstance(This, iid, out))
+#define IKroFactory2_CreateLinkedInstance(This, iid, out, link) \
+    ((This)->lpVtbl->CreateLinkedInstance(This, iid, out, link))
+
+#define IKroLink_QueryInterface(This, iid, out) \
+    ((This)->lpVtbl->QueryInterface(This, iid, out))
+#define IKroLink_AddRef(This) \
+    ((This)->lpVtbl->AddRef(This))
+#define IKroLink_Release(This) \
+    ((This)->lpVtbl->Release(This))
+#define IKroLink_Reserved3(This) \
+    ((This)->lpVtbl->Reserved3(This))
+#define IKroLink_Reserved4(This) \
+    ((This)->lpVtbl->Reserved4(This))
+#define IKroLink_Reserved5(This) \
+    ((This)->lpVtbl->Reserved5(This))
+#define IKroLink_Reserved6(This) \
+    ((This)->lpVtbl->Reserved6(This))
+#define IKroLink_Reserved7(This) \
+    ((This)->lpVtbl->Reserved7(This))
+#define IKroLink_Reserved8(This) \
+    ((This)->lpVtbl->Reserved8(This))
+#define IKroLink_DetachModule(This, module) \
+    ((This)->lpVtbl->DetachModule(This, module))
+#define IKroLink_AttachModule(This, module) \
+    ((This)->lpVtbl->AttachModule(This, module))
+
+#define INUVOEMInfoAll_QueryInterface(This, iid, out) \
+    ((This)->lpVtbl->QueryInterface(This, iid, out))
+#define INUVOEMInfoAll_AddRef(This) \
+    ((This)->lpVtbl->AddRef(This))
+#define INUVOEMInfoAll_Release(This) \
+    ((This)->lpVtbl->Release(This))
+#define INUVOEMInfoAll_GetOEMVendorTag(This, vendorCode, buffer, bufferChars) \
+    ((This)->lpVtbl->GetOEMVendorTag(This, vendorCode, buffer, bufferChars))
+
+#define INUVOEMSystemMaker_QueryInterface(This, iid, out) \
+    ((This)->lpVtbl->QueryInterface(This, iid, out))
+#define INUVOEMSystemMaker_AddRef(This) \
+    ((This)->lpVtbl->AddRef(This))
+#define INUVOEMSystemMaker_Release(This) \
+    ((This)->lpVtbl->Release(This))
+#define INUVOEMSystemMaker_GetSystemMaker(This, vendorCode, vendorCodeChars, manufacturer, manufacturerChars) \
+    ((This)->lpVtbl->GetSystemMaker(This, vendorCode, vendorCodeChars, manufacturer, manufacturerChars))
+
+#define INUVOEMExplain_QueryInterface(This, iid, out) \
+    ((This)->lpVtbl->QueryInterface(This, iid, out))
+#define INUVOEMExplain_AddRef(This) \
+    ((This)->lpVtbl->AddRef(This))
+#define INUVOEMExplain_Release(This) \
+    ((This)->lpVtbl->Release(This))
+#define INUVOEMExplain_ExplainVendorTag(This, vendorCode, buffer, bufferChars, explanation, explanationBytes) \
+    ((This)->lpVtbl->ExplainVendorTag(This, vendorCode, buffer, bufferChars, explanation, explanationBytes))
+
+#endif /* COBJMACROS */
 
 #endif /* C binding */
 

@@ -9,8 +9,6 @@
 namespace
 {
 constexpr uint32_t kMaxSteps = NUVOEM_EXPLAIN_MAX_STEPS;
-// The record's size is part of the binary interface, the same on x86 and x64.
-static_assert(sizeof(NUVOEM_EXPLANATION) == 25736, "NUVOEM_EXPLANATION's layout changed");
 const wchar_t kStepsLeftOut[] = L"more steps than an explanation holds: the rest are left out";
 
 // Copies text into a record's array, cut to its size and NUL-terminated.

@@ -3,8 +3,6 @@
 #include "NUVOEMExplain.h"
 #include "NUVOEMSystemMaker.h"
 #include "NUVOEMVendorTable.h"
-#include "KroFactoryImpl.h"
-#include "SystemLibrary.h"
 
 bool CNUVOEMInfoAll::AcceptsInterface(const GUID& iid) noexcept
 {
@@ -32,21 +30,4 @@ HRESULT STDMETHODCALLTYPE CNUVOEMInfoAll::GetOEMVendorTag(const wchar_t* vendorC
                                                           wchar_t* buffer, uint32_t bufferChars)
 {
     return DispatchVendorTag(g_NUVOEMVendorTable, vendorCode, buffer, bufferChars);
-}
-
-namespace
-{
-IKroFactory2* CreateInfoAllFactory() noexcept
-{
-    return KroNewObject<CKroFactoryImpl<CNUVOEMInfoAll>>();
-}
-} // namespace
-
-// The class GetFactory serves.
-const Kro::KroServedClass Kro::g_servedClass = {&CLSID_NUVOEMInfoAll, &CreateInfoAllFactory};
-
-// The system libraries the readers loaded stay while any object lives.
-void Kro::ReleaseModuleHolds() noexcept
-{
-    CSystemLibrary::ReleaseHeld();
 }

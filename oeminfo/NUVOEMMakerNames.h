@@ -2,11 +2,11 @@
 // tables, by vendor code. The rows live beside the vendor table.
 #pragma once
 
-#include <windows.h>
+#include "nuvoem.h"
 
 struct CNUVOEMMakerNameRow
 {
-    const wchar_t* code;  // a code of the vendor table
+    const wchar_t* code;  // a NUVOEM_VENDOR_ code of the vendor table
     const char* name;     // ASCII; null ends the table
 };
 

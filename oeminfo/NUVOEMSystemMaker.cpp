@@ -1,14 +1,15 @@
 #include "NUVOEMSystemMaker.h"
 
+#include "BlankText.h"
 #include "FirmwareSmbiosTable.h"
 #include "HResultError.h"
 #include "SmbiosTable.h"
+#include "TagCopy.h"
+
+#include <cwchar>
 
 namespace
 {
-constexpr uint32_t kVendorCodeChars = NUVOEM_VENDOR_CODE_CHARS;
-constexpr uint32_t kMinManufacturerChars = NUVOEM_MIN_MANUFACTURER_CHARS;
-
 HRESULT CheckSystemMakerBuffers(const wchar_t* vendorCode, uint32_t vendorCodeChars,
                                 const wchar_t* manufacturer, uint32_t manufacturerChars) noexcept
 {
@@ -16,16 +17,11 @@ HRESULT CheckSystemMakerBuffers(const wchar_t* vendorCode, uint32_t vendorCodeCh
     {
         return E_POINTER;
     }
-    if (vendorCodeChars < kVendorCodeChars || manufacturerChars < kMinManufacturerChars)
+    if (vendorCodeChars < NUVOEM_VENDOR_CODE_CHARS || manufacturerChars < NUVOEM_MIN_MANUFACTURER_CHARS)
     {
         return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
     }
     return S_OK;
-}
-
-bool IsBlank(uint8_t c) noexcept
-{
-    return c == ' ' || c == '\t';
 }
 
 char FoldAscii(unsigned char c) noexcept
@@ -95,15 +91,8 @@ HRESULT DescribeSystemMaker(const void* rawData, size_t rawBytes, const CNUVOEMM
         manufacturer[i] = static_cast<wchar_t>(text.bytes[i]);
     }
     manufacturer[count] = L'\0';
-    size_t codeChars = 0;
-    if (code != nullptr)
-    {
-        for (; code[codeChars] != L'\0' && codeChars < kVendorCodeChars - 1; ++codeChars)
-        {
-            vendorCode[codeChars] = code[codeChars];
-        }
-    }
-    vendorCode[codeChars] = L'\0';
+    const wchar_t* const written = code != nullptr ? code : L"";
+    CopyTagTruncated(written, std::wcslen(written), vendorCode, NUVOEM_VENDOR_CODE_CHARS);
     return code != nullptr ? S_OK : NUVOEM_S_UNKNOWN_MAKER;
 }
 

@@ -4,31 +4,31 @@
 #include "NUVOEMMakerNames.h"
 
 const CNUVOEMVendorRow g_NUVOEMVendorTable[] = {
-    {L"001", &CreateDELLNUVOEMTag},   // Dell
-    {L"002", &CreateHPQNUVOEMTag},    // HP
-    {L"016", &CreateGTWYNUVOEMTag},   // Gateway
-    {L"006", &CreateINTELNUVOEMTag},  // Intel
+    {NUVOEM_VENDOR_DELL, &CreateDELLNUVOEMTag},
+    {NUVOEM_VENDOR_HP, &CreateHPQNUVOEMTag},
+    {NUVOEM_VENDOR_GATEWAY, &CreateGTWYNUVOEMTag},
+    {NUVOEM_VENDOR_INTEL, &CreateINTELNUVOEMTag},
     {nullptr, nullptr},
 };
 
 // What each maker's firmware names as the manufacturer, old company names
 // included.
 const CNUVOEMMakerNameRow g_NUVOEMMakerNames[] = {
-    {L"001", "Dell Inc."},
-    {L"001", "Dell Computer Corporation"},
-    {L"001", "Dell"},
-    {L"002", "HP"},
-    {L"002", "HP Inc."},
-    {L"002", "Hewlett-Packard"},
-    {L"002", "Hewlett-Packard Company"},
-    {L"002", "Hewlett Packard"},
-    {L"016", "Gateway"},
-    {L"016", "Gateway 2000"},
-    {L"016", "Gateway, Inc."},
-    {L"016", "Gateway Inc."},
-    {L"006", "Intel Corporation"},
-    {L"006", "Intel Corp."},
-    {L"006", "Intel(R) Client Systems"},
-    {L"006", "Intel"},
+    {NUVOEM_VENDOR_DELL, "Dell Inc."},
+    {NUVOEM_VENDOR_DELL, "Dell Computer Corporation"},
+    {NUVOEM_VENDOR_DELL, "Dell"},
+    {NUVOEM_VENDOR_HP, "HP"},
+    {NUVOEM_VENDOR_HP, "HP Inc."},
+    {NUVOEM_VENDOR_HP, "Hewlett-Packard"},
+    {NUVOEM_VENDOR_HP, "Hewlett-Packard Company"},
+    {NUVOEM_VENDOR_HP, "Hewlett Packard"},
+    {NUVOEM_VENDOR_GATEWAY, "Gateway"},
+    {NUVOEM_VENDOR_GATEWAY, "Gateway 2000"},
+    {NUVOEM_VENDOR_GATEWAY, "Gateway, Inc."},
+    {NUVOEM_VENDOR_GATEWAY, "Gateway Inc."},
+    {NUVOEM_VENDOR_INTEL, "Intel Corporation"},
+    {NUVOEM_VENDOR_INTEL, "Intel Corp."},
+    {NUVOEM_VENDOR_INTEL, "Intel(R) Client Systems"},
+    {NUVOEM_VENDOR_INTEL, "Intel"},
     {nullptr, nullptr},
 };

@@ -1,5 +1,7 @@
 #include "SmbiosTable.h"
 
+#include "BlankText.h"
+
 #include <cstring>
 
 namespace
@@ -14,11 +16,6 @@ constexpr uint8_t kTypeEndOfTable = 127;
 // The walk keeps one name per type, indexed by type - 1, in this rank.
 static_assert(kTypeBaseboard == kTypeSystem + 1 && kTypeChassis == kTypeBaseboard + 1,
               "System, Baseboard and Chassis are types 1, 2 and 3");
-
-bool IsBlank(uint8_t c) noexcept
-{
-    return c == ' ' || c == '\t';
-}
 
 // String `number` (1-based) of the string set [first, last], where last is
 // the NUL of the set's final string. False for 0, one past the strings, or

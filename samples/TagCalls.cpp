@@ -1,7 +1,11 @@
 #include "TagCalls.h"
 
+#include <wrl/client.h>
+
 #include <memory>
 #include <vector>
+
+using Microsoft::WRL::ComPtr;
 
 namespace NuvoemTag
 {
@@ -32,30 +36,11 @@ private:
     HMODULE m_module;
 };
 
-// Owns one reference on a framework object.
-template <class T>
-class CReference
-{
-public:
-    ~CReference()
-    {
-        if (m_object != nullptr)
-        {
-            m_object->Release();
-        }
-    }
-    void** Put() { return reinterpret_cast<void**>(&m_object); }
-    T* operator->() const { return m_object; }
-
-private:
-    T* m_object = nullptr;
-};
-
-Firmware AskFirmware(INUVOEMInfoAll* info)
+Firmware AskFirmware(const ComPtr<INUVOEMInfoAll>& info)
 {
     Firmware firmware;
-    CReference<INUVOEMSystemMaker> maker;
-    const KRORESULT queried = info->QueryInterface(&IID_INUVOEMSystemMaker, maker.Put());
+    ComPtr<INUVOEMSystemMaker> maker;
+    const KRORESULT queried = info.As(&maker);
     if (KRO_FAILED(queried))
     {
         // An older NUVOEM.dll, which does not know the interface.
@@ -78,13 +63,13 @@ Firmware AskFirmware(INUVOEMInfoAll* info)
 // The tag of code and, through INUVOEMExplain, every step its reader took.
 // An older NUVOEM.dll that does not know the interface gives the plain
 // answer and one step saying so.
-Answer Explain(INUVOEMInfoAll* info, const std::wstring& code)
+Answer Explain(const ComPtr<INUVOEMInfoAll>& info, const std::wstring& code)
 {
     Answer answer;
     answer.code = code;
     answer.explained = true;
-    CReference<INUVOEMExplain> explain;
-    const KRORESULT queried = info->QueryInterface(&IID_INUVOEMExplain, explain.Put());
+    ComPtr<INUVOEMExplain> explain;
+    const KRORESULT queried = info.As(&explain);
     std::vector<wchar_t> buffer(kTagChars, L'\0');
     if (KRO_FAILED(queried))
     {
@@ -173,14 +158,14 @@ bool AskLibrary(Options& options, Asked* asked, LibraryError* failure)
     Firmware& firmware = asked->firmware;
     std::vector<Answer>& answers = asked->answers;
     {
-        CReference<INUVOEMInfoAll> info;
+        ComPtr<INUVOEMInfoAll> info;
         KRORESULT created;
         {
-            CReference<IKroFactory2> factory;
-            created = getFactory(&CLSID_NUVOEMInfoAll, factory.Put());
+            ComPtr<IKroFactory2> factory;
+            created = getFactory(&CLSID_NUVOEMInfoAll, &factory);
             if (KRO_SUCCEEDED(created))
             {
-                created = factory->CreateInstance(&IID_INUVOEMInfoAll, info.Put());
+                created = factory->CreateInstance(&__uuidof(INUVOEMInfoAll), &info);
             }
         }
         if (KRO_FAILED(created))
@@ -193,7 +178,7 @@ bool AskLibrary(Options& options, Asked* asked, LibraryError* failure)
             return false;
         }
 
-        firmware = AskFirmware(info.operator->());
+        firmware = AskFirmware(info);
         if (options.autoCode && firmware.hr == S_OK)
         {
             options.codes.push_back(firmware.vendorCode);
@@ -202,7 +187,7 @@ bool AskLibrary(Options& options, Asked* asked, LibraryError* failure)
         {
             if (options.explain)
             {
-                answers.push_back(Explain(info.operator->(), code));
+                answers.push_back(Explain(info, code));
                 continue;
             }
             std::vector<wchar_t> buffer(kTagChars, L'\0');

@@ -1,5 +1,6 @@
 // nuvoem-tag's calls into NUVOEM.dll, made as any host makes them:
-// LoadLibraryW, GetProcAddress, the factory, the OEM information object.
+// LoadLibraryW, GetProcAddress, the factory, the OEM information object,
+// each interface held in a Microsoft::WRL::ComPtr.
 #pragma once
 
 #include "TagOptions.h"

@@ -19,10 +19,10 @@ struct Maker
 
 // The vendor codes NUVOEM.dll knows, in the order it knows them.
 const Maker kMakers[] = {
-    {L"001", "Dell"},
-    {L"002", "HP"},
-    {L"016", "Gateway"},
-    {L"006", "Intel"},
+    {NUVOEM_VENDOR_DELL, NUVOEM_VENDOR_DELL_NAME},
+    {NUVOEM_VENDOR_HP, NUVOEM_VENDOR_HP_NAME},
+    {NUVOEM_VENDOR_GATEWAY, NUVOEM_VENDOR_GATEWAY_NAME},
+    {NUVOEM_VENDOR_INTEL, NUVOEM_VENDOR_INTEL_NAME},
 };
 
 std::string ToUtf8(const std::wstring& text);

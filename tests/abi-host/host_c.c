@@ -1,7 +1,8 @@
-/* A host written in C: every operation of NUVOEM.dll through the C tables
- * of nuvoem.h, and a link of its own. Built by MinGW and by clang in MSVC
- * mode, it checks the table layout and the calling convention apart from
- * the C++ compiler that built the library. */
+/* A host written in C: every operation of NUVOEM.dll through the C call
+ * macros of nuvoem.h, and a link of its own. Built by MinGW and by clang in
+ * MSVC mode, it checks the table layout and the calling convention apart
+ * from the C++ compiler that built the library. */
+#define COBJMACROS
 #include "host_cases.h"
 
 /* The host's link: writes each call the library makes on it. */
@@ -81,13 +82,13 @@ static void QueryEach(IKroBase* object, const char* objectName, const HostIdenti
     {
         void* out = &out;
         HostOperation(objectName, ".QueryInterface(", cases[i].name, ")");
-        HOST_CODE(object->lpVtbl->QueryInterface(object, cases[i].iid, &out), cases[i].expected);
+        HOST_CODE(IKroBase_QueryInterface(object, cases[i].iid, &out), cases[i].expected);
         if (KRO_SUCCEEDED(cases[i].expected))
         {
             /* One object, one table: every identity is the same pointer. */
             HostCheck(out == (void*)object, "the same object");
             HostOperation("  ", objectName, ".Release()", NULL);
-            HOST_COUNT(((IKroBase*)out)->lpVtbl->Release((IKroBase*)out), refsAfter);
+            HOST_COUNT(IKroBase_Release((IKroBase*)out), refsAfter);
         }
         else
         {
@@ -95,7 +96,7 @@ static void QueryEach(IKroBase* object, const char* objectName, const HostIdenti
         }
     }
     HostOperation(objectName, ".QueryInterface(IID_IKroBase, null out)", NULL, NULL);
-    HOST_CODE(object->lpVtbl->QueryInterface(object, &IID_IKroBase, NULL), KRO_E_INVALIDARG);
+    HOST_CODE(IKroBase_QueryInterface(object, &IID_IKroBase, NULL), KRO_E_INVALIDARG);
 }
 
 static void AskTags(INUVOEMInfoAll* info)
@@ -112,7 +113,7 @@ static void AskTags(INUVOEMInfoAll* info)
             buffer[j] = L'#';
         }
         HostOperation("info.GetOEMVendorTag(", c->name, ")", NULL);
-        HOST_CODE(info->lpVtbl->GetOEMVendorTag(info, c->code, c->nullBuffer ? NULL : buffer, c->bufferChars),
+        HOST_CODE(INUVOEMInfoAll_GetOEMVendorTag(info, c->code, c->nullBuffer ? NULL : buffer, c->bufferChars),
                   c->expected);
         if (c->nullBuffer)
         {
@@ -138,19 +139,19 @@ static void ExplainTags(INUVOEMInfoAll* info)
     INUVOEMExplain* explain = NULL;
     size_t i;
     HostOperation("info.QueryInterface(IID_INUVOEMExplain)", NULL, NULL, NULL);
-    HOST_CODE(info->lpVtbl->QueryInterface(info, &IID_INUVOEMExplain, (void**)&explain), KRO_OK);
+    HOST_CODE(INUVOEMInfoAll_QueryInterface(info, &IID_INUVOEMExplain, (void**)&explain), KRO_OK);
     if (explain == NULL)
     {
         return;
     }
     g_explanation.stepCount = 12345u;
     HostOperation("explain.ExplainVendorTag(\"016\", explanation too small)", NULL, NULL, NULL);
-    HOST_CODE(explain->lpVtbl->ExplainVendorTag(explain, L"016", NULL, 0, &g_explanation,
-                                                (uint32_t)sizeof g_explanation - 1),
+    HOST_CODE(INUVOEMExplain_ExplainVendorTag(explain, NUVOEM_VENDOR_GATEWAY, NULL, 0, &g_explanation,
+                                              (uint32_t)sizeof g_explanation - 1),
               HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
     HostCheck(g_explanation.stepCount == 12345u, "a small explanation is not written");
     HostOperation("explain.ExplainVendorTag(\"016\", null explanation)", NULL, NULL, NULL);
-    HOST_CODE(explain->lpVtbl->ExplainVendorTag(explain, L"016", NULL, 0, NULL, 0), E_POINTER);
+    HOST_CODE(INUVOEMExplain_ExplainVendorTag(explain, NUVOEM_VENDOR_GATEWAY, NULL, 0, NULL, 0), E_POINTER);
     for (i = 0; i < sizeof kHostTagCases / sizeof kHostTagCases[0]; ++i)
     {
         const HostTagCase* c = &kHostTagCases[i];
@@ -164,11 +165,11 @@ static void ExplainTags(INUVOEMInfoAll* info)
             plain[j] = L'#';
             explained[j] = L'#';
         }
-        plainResult = info->lpVtbl->GetOEMVendorTag(info, c->code, c->nullBuffer ? NULL : plain, c->bufferChars);
+        plainResult = INUVOEMInfoAll_GetOEMVendorTag(info, c->code, c->nullBuffer ? NULL : plain, c->bufferChars);
         HostOperation("explain.ExplainVendorTag(", c->name, ")", NULL);
-        HOST_CODE(explain->lpVtbl->ExplainVendorTag(explain, c->code, c->nullBuffer ? NULL : explained,
-                                                    c->bufferChars, &g_explanation,
-                                                    (uint32_t)sizeof g_explanation),
+        HOST_CODE(INUVOEMExplain_ExplainVendorTag(explain, c->code, c->nullBuffer ? NULL : explained,
+                                                  c->bufferChars, &g_explanation,
+                                                  (uint32_t)sizeof g_explanation),
                   S_OK);
         for (j = 0; j < HOST_TAG_CHARS; ++j)
         {
@@ -180,7 +181,7 @@ static void ExplainTags(INUVOEMInfoAll* info)
                   "at least one step, within the record");
     }
     HostOperation("explain.Release()", NULL, NULL, NULL);
-    HOST_COUNT(explain->lpVtbl->Release(explain), 0);
+    HOST_COUNT(INUVOEMExplain_Release(explain), 0);
 }
 
 /* The system maker object, reached from the OEM information object. What
@@ -193,7 +194,7 @@ static void AskSystemMaker(INUVOEMInfoAll* info)
     wchar_t name[NUVOEM_MIN_MANUFACTURER_CHARS];
     size_t j;
     HostOperation("info.QueryInterface(IID_INUVOEMSystemMaker)", NULL, NULL, NULL);
-    HOST_CODE(info->lpVtbl->QueryInterface(info, &IID_INUVOEMSystemMaker, (void**)&maker), KRO_OK);
+    HOST_CODE(INUVOEMInfoAll_QueryInterface(info, &IID_INUVOEMSystemMaker, (void**)&maker), KRO_OK);
     HostCheck(maker != NULL && (void*)maker != (void*)info, "an object of its own");
     if (maker == NULL)
     {
@@ -202,15 +203,15 @@ static void AskSystemMaker(INUVOEMInfoAll* info)
     HostOperation("GetObjectCount()", NULL, NULL, NULL);
     HOST_COUNT(HostGetObjectCount(), 3);
     HostOperation("maker.QueryInterface(IID_IKroBase)", NULL, NULL, NULL);
-    HOST_CODE(maker->lpVtbl->QueryInterface(maker, &IID_IKroBase, (void**)&base), KRO_OK);
+    HOST_CODE(INUVOEMSystemMaker_QueryInterface(maker, &IID_IKroBase, (void**)&base), KRO_OK);
     HostCheck((void*)base == (void*)info, "the OEM information object's IKroBase");
     HostOperation("info.Release()", NULL, NULL, NULL);
-    HOST_COUNT(info->lpVtbl->Release(info), 2);
+    HOST_COUNT(INUVOEMInfoAll_Release(info), 2);
     HostOperation("maker.QueryInterface(IID_INUVOEMInfoAll)", NULL, NULL, NULL);
-    HOST_CODE(maker->lpVtbl->QueryInterface(maker, &IID_INUVOEMInfoAll, (void**)&base), KRO_OK);
+    HOST_CODE(INUVOEMSystemMaker_QueryInterface(maker, &IID_INUVOEMInfoAll, (void**)&base), KRO_OK);
     HostCheck((void*)base == (void*)info, "the OEM information object");
     HostOperation("info.Release()", NULL, NULL, NULL);
-    HOST_COUNT(info->lpVtbl->Release(info), 2);
+    HOST_COUNT(INUVOEMInfoAll_Release(info), 2);
     for (j = 0; j < NUVOEM_VENDOR_CODE_CHARS; ++j)
     {
         code[j] = L'#';
@@ -220,19 +221,19 @@ static void AskSystemMaker(INUVOEMInfoAll* info)
         name[j] = L'#';
     }
     HostOperation("maker.GetSystemMaker(null code)", NULL, NULL, NULL);
-    HOST_CODE(maker->lpVtbl->GetSystemMaker(maker, NULL, NUVOEM_VENDOR_CODE_CHARS, name, NUVOEM_MIN_MANUFACTURER_CHARS),
+    HOST_CODE(INUVOEMSystemMaker_GetSystemMaker(maker, NULL, NUVOEM_VENDOR_CODE_CHARS, name, NUVOEM_MIN_MANUFACTURER_CHARS),
               E_POINTER);
     HostOperation("maker.GetSystemMaker(name of 64 characters)", NULL, NULL, NULL);
-    HOST_CODE(maker->lpVtbl->GetSystemMaker(maker, code, NUVOEM_VENDOR_CODE_CHARS, name, NUVOEM_MIN_MANUFACTURER_CHARS - 1),
+    HOST_CODE(INUVOEMSystemMaker_GetSystemMaker(maker, code, NUVOEM_VENDOR_CODE_CHARS, name, NUVOEM_MIN_MANUFACTURER_CHARS - 1),
               HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
     HostCheck(code[0] == L'#' && name[0] == L'#', "the buffers are left as they were");
     HostOperation("maker.GetSystemMaker()", NULL, NULL, NULL);
-    HOST_CODE(maker->lpVtbl->GetSystemMaker(maker, code, NUVOEM_VENDOR_CODE_CHARS, name, NUVOEM_MIN_MANUFACTURER_CHARS),
+    HOST_CODE(INUVOEMSystemMaker_GetSystemMaker(maker, code, NUVOEM_VENDOR_CODE_CHARS, name, NUVOEM_MIN_MANUFACTURER_CHARS),
               HOST_NOT_CHECKED);
     HostReportBuffer(code, NUVOEM_VENDOR_CODE_CHARS);
     HostReportBuffer(name, NUVOEM_MIN_MANUFACTURER_CHARS);
     HostOperation("maker.Release()", NULL, NULL, NULL);
-    HOST_COUNT(maker->lpVtbl->Release(maker), 0);
+    HOST_COUNT(INUVOEMSystemMaker_Release(maker), 0);
 }
 
 /* COM's identity rules for every pair of the OEM information object's and
@@ -248,7 +249,7 @@ static void QueryPairs(INUVOEMInfoAll* info)
         const HostIdentityCase* from = &kHostPairInterfaces[i];
         IKroBase* first = NULL;
         HostOperation("info.QueryInterface(", from->name, ")", NULL);
-        HOST_CODE(identity->lpVtbl->QueryInterface(identity, from->iid, (void**)&first), KRO_OK);
+        HOST_CODE(IKroBase_QueryInterface(identity, from->iid, (void**)&first), KRO_OK);
         if (first == NULL)
         {
             continue;
@@ -260,7 +261,7 @@ static void QueryPairs(INUVOEMInfoAll* info)
             IKroBase* base = NULL;
             IKroBase* back = NULL;
             HostOperation("  from ", from->name, " asked for ", to->name);
-            HOST_CODE(first->lpVtbl->QueryInterface(first, to->iid, (void**)&second), KRO_OK);
+            HOST_CODE(IKroBase_QueryInterface(first, to->iid, (void**)&second), KRO_OK);
             if (second == NULL)
             {
                 continue;
@@ -278,21 +279,21 @@ static void QueryPairs(INUVOEMInfoAll* info)
                 HostCheck(second != identity, "a tear-off of its own");
             }
             HostOperation("    .QueryInterface(IID_IKroBase)", NULL, NULL, NULL);
-            HOST_CODE(second->lpVtbl->QueryInterface(second, &IID_IKroBase, (void**)&base), KRO_OK);
+            HOST_CODE(IKroBase_QueryInterface(second, &IID_IKroBase, (void**)&base), KRO_OK);
             HostCheck(base == identity, "IKroBase is one pointer whichever interface it is asked from");
             HostOperation("    .QueryInterface(", from->name, ") back", NULL);
-            HOST_CODE(second->lpVtbl->QueryInterface(second, from->iid, (void**)&back), KRO_OK);
+            HOST_CODE(IKroBase_QueryInterface(second, from->iid, (void**)&back), KRO_OK);
             if (back != NULL)
             {
-                back->lpVtbl->Release(back);
+                IKroBase_Release(back);
             }
             if (base != NULL)
             {
-                base->lpVtbl->Release(base);
+                IKroBase_Release(base);
             }
-            second->lpVtbl->Release(second);
+            IKroBase_Release(second);
         }
-        first->lpVtbl->Release(first);
+        IKroBase_Release(first);
         HostOperation("GetObjectCount()", NULL, NULL, NULL);
         HOST_COUNT(HostGetObjectCount(), 2);
     }
@@ -310,12 +311,12 @@ static int CreateEach(IKroFactory2* factory, HostLink* link)
         if (link != NULL)
         {
             HostOperation("factory.CreateLinkedInstance(", c->name, ", link)", NULL);
-            HOST_CODE(factory->lpVtbl->CreateLinkedInstance(factory, c->iid, &out, &link->itf), c->expected);
+            HOST_CODE(IKroFactory2_CreateLinkedInstance(factory, c->iid, &out, &link->itf), c->expected);
         }
         else
         {
             HostOperation("factory.CreateInstance(", c->name, ")", NULL);
-            HOST_CODE(factory->lpVtbl->CreateInstance(factory, c->iid, &out), c->expected);
+            HOST_CODE(IKroFactory2_CreateInstance(factory, c->iid, &out), c->expected);
         }
         if (KRO_SUCCEEDED(c->expected))
         {
@@ -328,11 +329,11 @@ static int CreateEach(IKroFactory2* factory, HostLink* link)
             HostOperation("GetObjectCount()", NULL, NULL, NULL);
             HOST_COUNT(HostGetObjectCount(), 2);
             HostOperation("  object.AddRef()", NULL, NULL, NULL);
-            HOST_COUNT(object->lpVtbl->AddRef(object), 2);
+            HOST_COUNT(IKroBase_AddRef(object), 2);
             HostOperation("  object.Release()", NULL, NULL, NULL);
-            HOST_COUNT(object->lpVtbl->Release(object), 1);
+            HOST_COUNT(IKroBase_Release(object), 1);
             HostOperation("  object.Release()", NULL, NULL, NULL);
-            HOST_COUNT(object->lpVtbl->Release(object), 0);
+            HOST_COUNT(IKroBase_Release(object), 0);
             ++createdObjects;
         }
         else
@@ -345,13 +346,13 @@ static int CreateEach(IKroFactory2* factory, HostLink* link)
     if (link != NULL)
     {
         HostOperation("factory.CreateLinkedInstance(IID_INUVOEMInfoAll, null out, link)", NULL, NULL, NULL);
-        HOST_CODE(factory->lpVtbl->CreateLinkedInstance(factory, &IID_INUVOEMInfoAll, NULL, &link->itf),
+        HOST_CODE(IKroFactory2_CreateLinkedInstance(factory, &IID_INUVOEMInfoAll, NULL, &link->itf),
                   KRO_E_INVALIDARG);
     }
     else
     {
         HostOperation("factory.CreateInstance(IID_INUVOEMInfoAll, null out)", NULL, NULL, NULL);
-        HOST_CODE(factory->lpVtbl->CreateInstance(factory, &IID_INUVOEMInfoAll, NULL), KRO_E_INVALIDARG);
+        HOST_CODE(IKroFactory2_CreateInstance(factory, &IID_INUVOEMInfoAll, NULL), KRO_E_INVALIDARG);
     }
     return createdObjects;
 }
@@ -391,15 +392,15 @@ int HostMain(void)
     HOST_COUNT(HostGetObjectCount(), 1);
 
     HostOperation("factory.AddRef()", NULL, NULL, NULL);
-    HOST_COUNT(factory->lpVtbl->AddRef(factory), 2);
+    HOST_COUNT(IKroFactory2_AddRef(factory), 2);
     HostOperation("factory.Release()", NULL, NULL, NULL);
-    HOST_COUNT(factory->lpVtbl->Release(factory), 1);
+    HOST_COUNT(IKroFactory2_Release(factory), 1);
     QueryEach((IKroBase*)factory, "factory", kHostFactoryIdentities,
               sizeof kHostFactoryIdentities / sizeof kHostFactoryIdentities[0], 1);
     CreateEach(factory, NULL);
 
     HostOperation("factory.CreateInstance(IID_INUVOEMInfoAll)", NULL, NULL, NULL);
-    HOST_CODE(factory->lpVtbl->CreateInstance(factory, &IID_INUVOEMInfoAll, (void**)&info), KRO_OK);
+    HOST_CODE(IKroFactory2_CreateInstance(factory, &IID_INUVOEMInfoAll, (void**)&info), KRO_OK);
     HostCheck(info != NULL, "an OEM information object");
     if (info == NULL)
     {
@@ -412,7 +413,7 @@ int HostMain(void)
     ExplainTags(info);
     QueryPairs(info);
     HostOperation("info.Release()", NULL, NULL, NULL);
-    HOST_COUNT(info->lpVtbl->Release(info), 0);
+    HOST_COUNT(INUVOEMInfoAll_Release(info), 0);
 
     /* A link given at creation is held, not attached; it is detached after
      * the object is gone and no longer counted. */
@@ -422,7 +423,7 @@ int HostMain(void)
     link.library = library;
     linkedObjects = CreateEach(factory, &link) + 1;
     HostOperation("factory.CreateLinkedInstance(IID_INUVOEMInfoAll, link)", NULL, NULL, NULL);
-    HOST_CODE(factory->lpVtbl->CreateLinkedInstance(factory, &IID_INUVOEMInfoAll, (void**)&info, &link.itf),
+    HOST_CODE(IKroFactory2_CreateLinkedInstance(factory, &IID_INUVOEMInfoAll, (void**)&info, &link.itf),
               KRO_OK);
     HostCheck(info != NULL, "a linked object");
     if (info == NULL)
@@ -432,21 +433,21 @@ int HostMain(void)
     HostOperation("linked.GetOEMVendorTag(\"003\", 34 characters)", NULL, NULL, NULL);
     {
         wchar_t buffer[NUVOEM_MIN_TAG_CHARS];
-        HOST_CODE(info->lpVtbl->GetOEMVendorTag(info, L"003", buffer, NUVOEM_MIN_TAG_CHARS), E_FAIL);
+        HOST_CODE(INUVOEMInfoAll_GetOEMVendorTag(info, L"003", buffer, NUVOEM_MIN_TAG_CHARS), E_FAIL);
     }
     HostOperation("linked.AddRef()", NULL, NULL, NULL);
-    HOST_COUNT(info->lpVtbl->AddRef(info), 2);
+    HOST_COUNT(INUVOEMInfoAll_AddRef(info), 2);
     HostOperation("linked.Release()", NULL, NULL, NULL);
-    HOST_COUNT(info->lpVtbl->Release(info), 1);
+    HOST_COUNT(INUVOEMInfoAll_Release(info), 1);
     HostOperation("linked.Release()", NULL, NULL, NULL);
-    HOST_COUNT(info->lpVtbl->Release(info), 0);
+    HOST_COUNT(INUVOEMInfoAll_Release(info), 0);
     HostCheck(link.refs == 1, "every link reference given back");
     HostCheck(link.attachCalls == 0, "no AttachModule for a link given at creation");
     HostCheck(link.detachCalls == linkedObjects, "one DetachModule per linked object");
     HostCheck(link.otherCalls == 0, "no other call on the link");
 
     HostOperation("factory.Release()", NULL, NULL, NULL);
-    HOST_COUNT(factory->lpVtbl->Release(factory), 0);
+    HOST_COUNT(IKroFactory2_Release(factory), 0);
     HostOperation("GetObjectCount()", NULL, NULL, NULL);
     HOST_COUNT(HostGetObjectCount(), 0);
     HostCloseLibrary(library);

@@ -1,12 +1,39 @@
 // A host written in C++: every operation of NUVOEM.dll through the abstract
-// classes of nuvoem.h, and a link of its own. The same cases in the same
-// order as host_c.c, so the transcripts match line for line. No exceptions,
-// no run-time type information and no C++ runtime, as in a host built with
-// /NODEFAULTLIB.
+// classes of nuvoem.h, the interfaces named by __uuidof where a host names
+// them itself, and a link of its own. The same cases in the same order as
+// host_c.c, so the transcripts match line for line. No exceptions, no
+// run-time type information and no C++ runtime, as in a host built with
+// /NODEFAULTLIB: Microsoft::WRL::ComPtr is header-only.
 #include "host_cases.h"
+
+#include <wrl/client.h>
+
+using Microsoft::WRL::ComPtr;
 
 namespace
 {
+// Field by field: without a C runtime there is no memcmp for IsEqualGUID.
+bool IsSameId(const GUID& a, const GUID& b)
+{
+    bool same = a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3;
+    for (int i = 0; i < 8; ++i)
+    {
+        same = same && a.Data4[i] == b.Data4[i];
+    }
+    return same;
+}
+
+// __uuidof gives every interface the identity of its IID constant.
+void CheckUuids()
+{
+    HostCheck(IsSameId(__uuidof(IKroBase), IID_IKroBase), "__uuidof(IKroBase)");
+    HostCheck(IsSameId(__uuidof(IKroFactory), IID_IKroFactory), "__uuidof(IKroFactory)");
+    HostCheck(IsSameId(__uuidof(IKroFactory2), IID_IKroFactory2), "__uuidof(IKroFactory2)");
+    HostCheck(IsSameId(__uuidof(INUVOEMInfoAll), IID_INUVOEMInfoAll), "__uuidof(INUVOEMInfoAll)");
+    HostCheck(IsSameId(__uuidof(INUVOEMSystemMaker), IID_INUVOEMSystemMaker), "__uuidof(INUVOEMSystemMaker)");
+    HostCheck(IsSameId(__uuidof(INUVOEMExplain), IID_INUVOEMExplain), "__uuidof(INUVOEMExplain)");
+}
+
 // The host's link: writes each call the library makes on it.
 class HostLink : public IKroLink
 {
@@ -132,21 +159,20 @@ NUVOEM_EXPLANATION g_explanation;
 
 void ExplainTags(INUVOEMInfoAll* info)
 {
-    void* out = nullptr;
+    INUVOEMExplain* explain = nullptr;
     HostOperation("info.QueryInterface(IID_INUVOEMExplain)", nullptr, nullptr, nullptr);
-    HOST_CODE(info->QueryInterface(&IID_INUVOEMExplain, &out), KRO_OK);
-    INUVOEMExplain* const explain = static_cast<INUVOEMExplain*>(out);
+    HOST_CODE(info->QueryInterface(&explain), KRO_OK);
     if (explain == nullptr)
     {
         return;
     }
     g_explanation.stepCount = 12345u;
     HostOperation("explain.ExplainVendorTag(\"016\", explanation too small)", nullptr, nullptr, nullptr);
-    HOST_CODE(explain->ExplainVendorTag(L"016", nullptr, 0, &g_explanation, sizeof g_explanation - 1),
+    HOST_CODE(explain->ExplainVendorTag(NUVOEM_VENDOR_GATEWAY, nullptr, 0, &g_explanation, sizeof g_explanation - 1),
               HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
     HostCheck(g_explanation.stepCount == 12345u, "a small explanation is not written");
     HostOperation("explain.ExplainVendorTag(\"016\", null explanation)", nullptr, nullptr, nullptr);
-    HOST_CODE(explain->ExplainVendorTag(L"016", nullptr, 0, nullptr, 0), E_POINTER);
+    HOST_CODE(explain->ExplainVendorTag(NUVOEM_VENDOR_GATEWAY, nullptr, 0, nullptr, 0), E_POINTER);
     for (const HostTagCase& c : kHostTagCases)
     {
         wchar_t plain[HOST_TAG_CHARS];
@@ -182,7 +208,7 @@ void AskSystemMaker(INUVOEMInfoAll* info)
     INUVOEMSystemMaker* maker = nullptr;
     void* out = nullptr;
     HostOperation("info.QueryInterface(IID_INUVOEMSystemMaker)", nullptr, nullptr, nullptr);
-    HOST_CODE(info->QueryInterface(&IID_INUVOEMSystemMaker, reinterpret_cast<void**>(&maker)), KRO_OK);
+    HOST_CODE(info->QueryInterface(&maker), KRO_OK);
     HostCheck(maker != nullptr && static_cast<void*>(maker) != static_cast<void*>(info), "an object of its own");
     if (maker == nullptr)
     {
@@ -226,60 +252,50 @@ void AskSystemMaker(INUVOEMInfoAll* info)
 }
 
 // COM's identity rules for every pair of the OEM information object's and
-// the system maker's interfaces; every reference taken is given back.
+// the system maker's interfaces; every reference taken is given back, by
+// the ComPtrs that hold them.
 void QueryPairs(INUVOEMInfoAll* info)
 {
     IKroBase* const identity = info;
     for (const HostIdentityCase& from : kHostPairInterfaces)
     {
-        void* out = nullptr;
+        ComPtr<IKroBase> first;
         HostOperation("info.QueryInterface(", from.name, ")", nullptr);
-        HOST_CODE(identity->QueryInterface(from.iid, &out), KRO_OK);
-        IKroBase* const first = static_cast<IKroBase*>(out);
-        if (first == nullptr)
+        HOST_CODE(identity->QueryInterface(from.iid, &first), KRO_OK);
+        if (!first)
         {
             continue;
         }
         for (const HostIdentityCase& to : kHostPairInterfaces)
         {
-            out = nullptr;
+            ComPtr<IKroBase> second;
             HostOperation("  from ", from.name, " asked for ", to.name);
-            HOST_CODE(first->QueryInterface(to.iid, &out), KRO_OK);
-            IKroBase* const second = static_cast<IKroBase*>(out);
-            if (second == nullptr)
+            HOST_CODE(first->QueryInterface(to.iid, &second), KRO_OK);
+            if (!second)
             {
                 continue;
             }
             if (!HostIsTearOff(to.iid))
             {
-                HostCheck(second == identity, "the OEM information object's one pointer");
+                HostCheck(second.Get() == identity, "the OEM information object's one pointer");
             }
             else if (from.iid == to.iid)
             {
-                HostCheck(second == first, "a tear-off answers its own interface itself");
+                HostCheck(second.Get() == first.Get(), "a tear-off answers its own interface itself");
             }
             else
             {
-                HostCheck(second != identity, "a tear-off of its own");
+                HostCheck(second.Get() != identity, "a tear-off of its own");
             }
-            void* base = nullptr;
-            void* back = nullptr;
+            ComPtr<IKroBase> base;
+            ComPtr<IKroBase> back;
             HostOperation("    .QueryInterface(IID_IKroBase)", nullptr, nullptr, nullptr);
-            HOST_CODE(second->QueryInterface(&IID_IKroBase, &base), KRO_OK);
-            HostCheck(base == identity, "IKroBase is one pointer whichever interface it is asked from");
+            HOST_CODE(second.As(&base), KRO_OK);
+            HostCheck(base.Get() == identity, "IKroBase is one pointer whichever interface it is asked from");
             HostOperation("    .QueryInterface(", from.name, ") back", nullptr);
             HOST_CODE(second->QueryInterface(from.iid, &back), KRO_OK);
-            if (back != nullptr)
-            {
-                static_cast<IKroBase*>(back)->Release();
-            }
-            if (base != nullptr)
-            {
-                static_cast<IKroBase*>(base)->Release();
-            }
-            second->Release();
         }
-        first->Release();
+        first.Reset();
         HostOperation("GetObjectCount()", nullptr, nullptr, nullptr);
         HOST_COUNT(HostGetObjectCount(), 2);
     }
@@ -348,6 +364,7 @@ extern "C" int HostMain(void)
     {
         return 1;
     }
+    CheckUuids();
 
     HostOperation("GetObjectCount()", nullptr, nullptr, nullptr);
     HOST_COUNT(HostGetObjectCount(), 0);
@@ -381,7 +398,7 @@ extern "C" int HostMain(void)
 
     created = nullptr;
     HostOperation("factory.CreateInstance(IID_INUVOEMInfoAll)", nullptr, nullptr, nullptr);
-    HOST_CODE(factory->CreateInstance(&IID_INUVOEMInfoAll, &created), KRO_OK);
+    HOST_CODE(factory->CreateInstance(&__uuidof(INUVOEMInfoAll), &created), KRO_OK);
     INUVOEMInfoAll* info = static_cast<INUVOEMInfoAll*>(created);
     HostCheck(info != nullptr, "an OEM information object");
     if (info == nullptr)
@@ -402,7 +419,7 @@ extern "C" int HostMain(void)
     const int linkedObjects = CreateEach(factory, &link) + 1;
     created = nullptr;
     HostOperation("factory.CreateLinkedInstance(IID_INUVOEMInfoAll, link)", nullptr, nullptr, nullptr);
-    HOST_CODE(factory->CreateLinkedInstance(&IID_INUVOEMInfoAll, &created, &link), KRO_OK);
+    HOST_CODE(factory->CreateLinkedInstance(&__uuidof(INUVOEMInfoAll), &created, &link), KRO_OK);
     info = static_cast<INUVOEMInfoAll*>(created);
     HostCheck(info != nullptr, "a linked object");
     if (info == nullptr)

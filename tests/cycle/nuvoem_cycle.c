@@ -20,6 +20,7 @@
  * a loss in every cycle grows by at least one a cycle. Exit status 0 when steady, 1 when not or a cycle failed, 2
  * for bad usage. Written in C with no runtime of its
  * own beyond msvcrt, so that the host itself takes nothing per cycle. */
+#define COBJMACROS
 #include "nuvoem.h"
 
 #include <stdio.h>
@@ -139,7 +140,7 @@ static const char* RunCycle(const wchar_t* dllPath, wchar_t** codes, int codeCou
         }
         else
         {
-            if (KRO_FAILED(factory->lpVtbl->CreateInstance(factory, &IID_INUVOEMInfoAll, (void**)&info)))
+            if (KRO_FAILED(IKroFactory2_CreateInstance(factory, &IID_INUVOEMInfoAll, (void**)&info)))
             {
                 failure = "CreateInstance failed";
             }
@@ -148,11 +149,11 @@ static const char* RunCycle(const wchar_t* dllPath, wchar_t** codes, int codeCou
                 for (i = 0; i < codeCount; ++i)
                 {
                     wchar_t tag[256] = L"";
-                    info->lpVtbl->GetOEMVendorTag(info, codes[i], tag, 256);
+                    INUVOEMInfoAll_GetOEMVendorTag(info, codes[i], tag, 256);
                 }
-                info->lpVtbl->Release(info);
+                INUVOEMInfoAll_Release(info);
             }
-            factory->lpVtbl->Release(factory);
+            IKroFactory2_Release(factory);
         }
         if (failure == NULL && getObjectCount() != 0)
         {

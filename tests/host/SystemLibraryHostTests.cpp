@@ -20,7 +20,6 @@
 namespace
 {
 const wchar_t kShell[] = L"shell32.dll";
-const wchar_t kIntelCode[] = L"006";
 constexpr uint32_t kTagChars = 256;
 constexpr int kRacingThreads = 8;
 constexpr int kRaceRounds = 20;
@@ -40,7 +39,7 @@ bool ShellLoaded()
 HRESULT AskIntel(INUVOEMInfoAll* info)
 {
     wchar_t tag[kTagChars];
-    return info->GetOEMVendorTag(kIntelCode, tag, kTagChars);
+    return info->GetOEMVendorTag(NUVOEM_VENDOR_INTEL, tag, kTagChars);
 }
 
 NUVOEM_CHILD_CASE(ShellHeldWhileAnObjectLives)

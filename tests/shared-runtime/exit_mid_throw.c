@@ -36,7 +36,7 @@ static DWORD WINAPI ThrowingThread(void* parameter)
     {
         if (g_info != NULL)
         {
-            g_info->lpVtbl->GetOEMVendorTag(g_info, L"016", buffer, 40);
+            INUVOEMInfoAll_GetOEMVendorTag(g_info, NUVOEM_VENDOR_GATEWAY, buffer, 40);
         }
         else
         {
@@ -67,7 +67,7 @@ int main(int argc, char** argv)
         }
         getFactory = (PFN_NUVOEM_GET_FACTORY)(void*)GetProcAddress(library, NUVOEM_GET_FACTORY_NAME);
         if (getFactory == NULL || KRO_FAILED(getFactory(&CLSID_NUVOEMInfoAll, (void**)&factory))
-            || KRO_FAILED(factory->lpVtbl->CreateInstance(factory, &IID_INUVOEMInfoAll, (void**)&g_info)))
+            || KRO_FAILED(IKroFactory2_CreateInstance(factory, &IID_INUVOEMInfoAll, (void**)&g_info)))
         {
             return 4;
         }

@@ -8,6 +8,7 @@
 #ifndef OUT_OF_MEMORY_CASES_H
 #define OUT_OF_MEMORY_CASES_H
 
+#define COBJMACROS
 #include "nuvoem.h"
 
 #include <stddef.h>
@@ -100,7 +101,8 @@ static inline HMODULE LoadNuvoemBesideParent(const wchar_t* fileName)
     return LoadLibraryW(path);
 }
 
-static const wchar_t* const kOutOfMemoryCodes[] = {L"001", L"002", L"016", L"006"};
+static const wchar_t* const kOutOfMemoryCodes[] = {NUVOEM_VENDOR_DELL, NUVOEM_VENDOR_HP, NUVOEM_VENDOR_GATEWAY,
+                                                   NUVOEM_VENDOR_INTEL};
 
 /* One round with the DLL's allocations failing, on objects made before:
  * every vendor code and the system maker give E_UNEXPECTED and write
@@ -135,19 +137,19 @@ static inline void RunOutOfMemoryRound(HMODULE library)
     {
         return;
     }
-    result = factory->lpVtbl->CreateInstance(factory, &IID_INUVOEMInfoAll, (void**)&info);
+    result = IKroFactory2_CreateInstance(factory, &IID_INUVOEMInfoAll, (void**)&info);
     CaseCheck(result == KRO_OK, "CreateInstance", result);
     if (info == NULL)
     {
-        factory->lpVtbl->Release(factory);
+        IKroFactory2_Release(factory);
         return;
     }
-    result = info->lpVtbl->QueryInterface(info, &IID_INUVOEMSystemMaker, (void**)&maker);
+    result = INUVOEMInfoAll_QueryInterface(info, &IID_INUVOEMSystemMaker, (void**)&maker);
     CaseCheck(result == KRO_OK, "QueryInterface(IID_INUVOEMSystemMaker)", result);
     if (maker == NULL)
     {
-        info->lpVtbl->Release(info);
-        factory->lpVtbl->Release(factory);
+        INUVOEMInfoAll_Release(info);
+        IKroFactory2_Release(factory);
         return;
     }
 
@@ -156,21 +158,21 @@ static inline void RunOutOfMemoryRound(HMODULE library)
     for (i = 0; i < sizeof kOutOfMemoryCodes / sizeof kOutOfMemoryCodes[0]; ++i)
     {
         wmemset(buffer, L'#', 40);
-        hr = info->lpVtbl->GetOEMVendorTag(info, kOutOfMemoryCodes[i], buffer, 40);
+        hr = INUVOEMInfoAll_GetOEMVendorTag(info, kOutOfMemoryCodes[i], buffer, 40);
         CaseCheck(hr == E_UNEXPECTED, "GetOEMVendorTag without memory gives E_UNEXPECTED", hr);
         CaseCheck(buffer[0] == L'#' && buffer[39] == L'#', "GetOEMVendorTag without memory writes nothing", hr);
     }
     wmemset(code, L'#', NUVOEM_VENDOR_CODE_CHARS);
     wmemset(name, L'#', NUVOEM_MIN_MANUFACTURER_CHARS);
-    hr = maker->lpVtbl->GetSystemMaker(maker, code, NUVOEM_VENDOR_CODE_CHARS, name, NUVOEM_MIN_MANUFACTURER_CHARS);
+    hr = INUVOEMSystemMaker_GetSystemMaker(maker, code, NUVOEM_VENDOR_CODE_CHARS, name, NUVOEM_MIN_MANUFACTURER_CHARS);
     CaseCheck(hr == E_UNEXPECTED, "GetSystemMaker without memory gives E_UNEXPECTED", hr);
     CaseCheck(code[0] == L'#' && name[0] == L'#', "GetSystemMaker without memory writes nothing", hr);
     out = &out;
-    result = info->lpVtbl->QueryInterface(info, &IID_INUVOEMSystemMaker, &out);
+    result = INUVOEMInfoAll_QueryInterface(info, &IID_INUVOEMSystemMaker, &out);
     CaseCheck(result == KRO_E_OUTOFMEMORY && out == NULL, "QueryInterface(IID_INUVOEMSystemMaker) without memory",
               result);
     out = &out;
-    result = factory->lpVtbl->CreateInstance(factory, &IID_INUVOEMInfoAll, &out);
+    result = IKroFactory2_CreateInstance(factory, &IID_INUVOEMInfoAll, &out);
     CaseCheck(result == KRO_E_OUTOFMEMORY && out == NULL, "CreateInstance without memory", result);
     out = &out;
     result = getFactory(&CLSID_NUVOEMInfoAll, &out);
@@ -181,11 +183,11 @@ static inline void RunOutOfMemoryRound(HMODULE library)
         PatchImport(library, "msvcrt.dll", "malloc", previous);
     }
 
-    hr = info->lpVtbl->GetOEMVendorTag(info, L"003", buffer, 40);
+    hr = INUVOEMInfoAll_GetOEMVendorTag(info, L"003", buffer, 40);
     CaseCheck(hr == E_FAIL, "GetOEMVendorTag(\"003\") with memory again", hr);
-    maker->lpVtbl->Release(maker);
-    info->lpVtbl->Release(info);
-    factory->lpVtbl->Release(factory);
+    INUVOEMSystemMaker_Release(maker);
+    INUVOEMInfoAll_Release(info);
+    IKroFactory2_Release(factory);
     CaseCheck(getObjectCount() == 0, "every object released", getObjectCount());
 }
 

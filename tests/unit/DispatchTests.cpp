@@ -165,7 +165,8 @@ TEST(Dispatch, FirstMatchingRowIsTaken)
 
 TEST(Dispatch, LibraryTableHoldsTheFourMakersInOrder)
 {
-    const wchar_t* const expected[] = {L"001", L"002", L"016", L"006"};
+    const wchar_t* const expected[] = {NUVOEM_VENDOR_DELL, NUVOEM_VENDOR_HP, NUVOEM_VENDOR_GATEWAY,
+                                       NUVOEM_VENDOR_INTEL};
     const CNUVOEMVendorRow* row = g_NUVOEMVendorTable;
     for (const wchar_t* code : expected)
     {

@@ -123,14 +123,14 @@ TEST(SystemMaker, NamesMatchAsWholeNames)
         const wchar_t* code;  // null: no code
     };
     const Case cases[] = {
-        {"Dell Inc.", L"001"},
-        {"dell computer corporation", L"001"},
-        {"Hewlett-Packard", L"002"},
-        {"HP", L"002"},
-        {"GATEWAY 2000", L"016"},
-        {"Intel(R) Client Systems", L"006"},
+        {"Dell Inc.", NUVOEM_VENDOR_DELL},
+        {"dell computer corporation", NUVOEM_VENDOR_DELL},
+        {"Hewlett-Packard", NUVOEM_VENDOR_HP},
+        {"HP", NUVOEM_VENDOR_HP},
+        {"GATEWAY 2000", NUVOEM_VENDOR_GATEWAY},
+        {"Intel(R) Client Systems", NUVOEM_VENDOR_INTEL},
         {"Dell Inc", nullptr},
-        {"Dell Inc. ", L"001"},
+        {"Dell Inc. ", NUVOEM_VENDOR_DELL},
         {"Dell  Inc.", nullptr},
         {"HPE", nullptr},
         {"Hewlett Packard Enterprise", nullptr},
@@ -209,7 +209,7 @@ TEST(SystemMaker, LongNamesAreCutAndBytesReadAsLatin1)
     const std::string longName = "Dell Inc." + std::string(100, ' ');
     Answer cut = Describe(Raw({Maker(1, longName)}));
     EXPECT_EQ(S_OK, cut.hr) << "the code comes from the whole name";
-    EXPECT_STREQ(L"001", cut.code);
+    EXPECT_STREQ(NUVOEM_VENDOR_DELL, cut.code);
     EXPECT_EQ(Widen(longName.substr(0, kNameChars - 1)), cut.name);
     EXPECT_EQ(L'#', cut.name[kNameChars]);
 
@@ -235,7 +235,8 @@ NUVOEM_CHILD_CASE(SystemMakerWritesUpToTheGuards)
     const Bytes known = Raw({Maker(1, "Gateway 2000")});
     const HRESULT knownHr = DescribeSystemMaker(known.data(), known.size(), g_NUVOEMMakerNames,
                                                 code.Data(), kCodeChars, name.Data(), kNameChars);
-    return hr == NUVOEM_S_UNKNOWN_MAKER && knownHr == S_OK && std::wcscmp(code.Data(), L"016") == 0 ? 0 : 11;
+    const bool coded = knownHr == S_OK && std::wcscmp(code.Data(), NUVOEM_VENDOR_GATEWAY) == 0;
+    return hr == NUVOEM_S_UNKNOWN_MAKER && coded ? 0 : 11;
 }
 
 TEST(SystemMaker, WritesStayWithinTheSmallestBuffers)
