@@ -62,9 +62,17 @@ struct CKroLoadConfig
     ULONG_PTR guardDispatchFunctionPointer;
     ULONG_PTR guardFunctionTable;
     ULONG_PTR guardFunctionCount;
+#if defined(__x86_64__)
+    // GuardFlags, then the code-integrity flags and catalog, which stay 0:
+    // written as one 64-bit word, since the compiler writes lld's flags
+    // into data as a 64-bit address only (truncated, it would become a
+    // static constructor's work, done after the loader read the directory).
+    ULONG_PTR guardFlagsAndCodeIntegrity;
+#else
     DWORD guardFlags;
     WORD codeIntegrityFlags;
     WORD codeIntegrityCatalog;
+#endif
     DWORD codeIntegrityCatalogOffset;
     DWORD codeIntegrityReserved;
     ULONG_PTR guardAddressTakenIatEntryTable;
@@ -95,8 +103,13 @@ extern "C" __attribute__((used)) const CKroLoadConfig _load_config_used = {
 #endif
     reinterpret_cast<ULONG_PTR>(__guard_fids_table),
     reinterpret_cast<ULONG_PTR>(__guard_fids_count),
-    static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(__guard_flags)),
+#if defined(__x86_64__)
+    reinterpret_cast<ULONG_PTR>(__guard_flags),
+    0, 0,
+#else
+    reinterpret_cast<ULONG_PTR>(__guard_flags),
     0, 0, 0, 0,
+#endif
     reinterpret_cast<ULONG_PTR>(__guard_iat_table),
     reinterpret_cast<ULONG_PTR>(__guard_iat_count),
     reinterpret_cast<ULONG_PTR>(__guard_longjmp_table),
