@@ -195,9 +195,21 @@ endfunction()
 # shadow stack; the header's checksum; on x86, section names of 8
 # characters at most, since lld cuts longer ones in an image (the one that
 # stays, the GCC runtime's exception tables, is read-only at least). A
-# program also gets the runtime layer and an entry point that seeds its
-# canary where the loader did not (runtime/KroProgramStart.cpp).
+# program, with either linker, also gets the runtime layer (the library's
+# canary) and an entry point that seeds the canary where the loader did not
+# (runtime/KroProgramStart.cpp).
 function(nuvoem_shipped_image_settings target)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+        target_link_libraries(${target} PRIVATE nuvoem_runtime nuvoem_program_start)
+        if(NUVOEM_ARCHITECTURE STREQUAL "x86" AND NOT NUVOEM_IS_CLANG)
+            # GNU ld takes the entry point by its symbol; lld's MinGW driver
+            # adds x86's underscore itself.
+            target_link_options(${target} PRIVATE -Wl,-e,_KroProgramStart)
+        else()
+            target_link_options(${target} PRIVATE -Wl,-e,KroProgramStart)
+        endif()
+    endif()
     if(NOT NUVOEM_IS_CLANG)
         return()
     endif()
@@ -207,11 +219,6 @@ function(nuvoem_shipped_image_settings target)
         target_link_options(${target} PRIVATE
             -Wl,--Xlink=-merge:.eh_frame=.ehframe -Wl,--Xlink=-merge:.gcc_except_table=.rdata
             "SHELL:-Xlinker --Xlink=-section:.gcc_except_table,R")
-    endif()
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-        target_link_libraries(${target} PRIVATE nuvoem_runtime nuvoem_program_start)
-        target_link_options(${target} PRIVATE -Wl,-e,KroProgramStart)
     endif()
 endfunction()
 
