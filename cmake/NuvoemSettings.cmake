@@ -197,7 +197,8 @@ endfunction()
 # stays, the GCC runtime's exception tables, is read-only at least). A
 # program, with either linker, also gets the runtime layer (the library's
 # canary) and an entry point that seeds the canary where the loader did not
-# (runtime/KroProgramStart.cpp).
+# (runtime/KroProgramStart.cpp). In the checked configuration, the
+# standard library's assertions end the process (runtime/KroAssertFail.cpp).
 function(nuvoem_shipped_image_settings target)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE")
@@ -209,6 +210,9 @@ function(nuvoem_shipped_image_settings target)
         else()
             target_link_options(${target} PRIVATE -Wl,-e,KroProgramStart)
         endif()
+    endif()
+    if(NUVOEM_CHECKED)
+        target_link_libraries(${target} PRIVATE nuvoem_checked_asserts)
     endif()
     if(NOT NUVOEM_IS_CLANG)
         return()
