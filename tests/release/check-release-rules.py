@@ -78,6 +78,12 @@ def function_starts(pe, pdbutil, pdb, records):
     return starts
 
 
+def source_checksum_kinds(pdbutil, pdb):
+    """The kinds of source checksum the PDB's line tables carry."""
+    listing = subprocess.run([pdbutil, "dump", "-l", pdb], capture_output=True, text=True, check=True).stdout
+    return set(re.findall(r"\((MD5|SHA1|SHA-256|None)(?::|\))", listing))
+
+
 def code_addresses_in_data(pe):
     """RVAs of code that the image's data holds: every base relocation in a
     section that does not execute whose target lies in one that does
@@ -132,7 +138,7 @@ def cookie_row(pe, arch):
     return read_pointer(pe, arch, va), section.Name.rstrip(b"\0").decode() if section else None
 
 
-def rules(pe, arch, starts):
+def rules(pe, arch, starts, checksum_kinds):
     """(rule, PE field, expected, actual) rows."""
     header = pe.OPTIONAL_HEADER
     flags = header.DllCharacteristics
@@ -176,6 +182,8 @@ def rules(pe, arch, starts):
         ("header checksum", "OptionalHeader.CheckSum", "0x%X" % pe.generate_checksum(),
          header.CheckSum == pe.generate_checksum() and header.CheckSum != 0, "0x%X" % header.CheckSum),
         ("no banned string function imported", "import names", "none", not banned, ", ".join(banned) or "none"),
+        ("SHA-256 source checksums", "the PDB's line tables, file checksums", "SHA-256",
+         checksum_kinds == {"SHA-256"}, ", ".join(sorted(checksum_kinds)) or "none"),
     ]
     if arch == "x64":
         rows += [
@@ -251,7 +259,7 @@ def main():
         name = path.rsplit("/", 1)[-1]
         pdb = path.rsplit(".", 1)[0] + ".pdb"
         own = function_starts(pe, pdbutil, pdb, "-symbols")
-        for rule, field, expected, passed, actual in rules(pe, arch, own):
+        for rule, field, expected, passed, actual in rules(pe, arch, own, source_checksum_kinds(pdbutil, pdb)):
             if passed:
                 print("ok %s: %s (%s = %s)" % (name, rule, field, actual))
             else:
