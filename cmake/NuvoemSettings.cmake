@@ -29,12 +29,8 @@ endif()
 # checked configuration its run-time checks.
 function(nuvoem_compile_settings target)
     target_compile_definitions(${target} PRIVATE UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601)
-    if(MSVC)
-        target_compile_options(${target} PRIVATE /W4 /permissive-)
-    else()
-        target_compile_options(${target} PRIVATE -Wall -Wextra)
-    endif()
-    if(NUVOEM_CHECKED AND NOT MSVC)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(NUVOEM_CHECKED)
         # Run-time checks of the project's own code: the standard library's
         # assertions, undefined behaviour (trapping, with no run-time
         # library), stack canaries, and locals filled with a pattern so that
@@ -54,10 +50,10 @@ endfunction()
 
 # Test programs, fakes and tools: compiled as above. In the checked
 # configuration they take the canary from libssp, linked in; the library's
-# code has its own (framework/KroStackGuard.cpp, nuvoem_library_settings).
+# code has its own (runtime/KroStackGuard.cpp, nuvoem_library_settings).
 function(nuvoem_project_settings target)
     nuvoem_compile_settings(${target})
-    if(NUVOEM_CHECKED AND NOT MSVC)
+    if(NUVOEM_CHECKED)
         get_target_property(type ${target} TYPE)
         if(type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY")
             target_link_options(${target} PRIVATE -fstack-protector-strong -static)
@@ -91,9 +87,6 @@ endfunction()
 
 # Debug information that names no folder of the machine that built it.
 function(nuvoem_debug_info_settings target)
-    if(MSVC)
-        return()
-    endif()
     # The last map that matches wins, and the build folder may lie inside
     # the checkout.
     target_compile_options(${target} PRIVATE
@@ -102,12 +95,27 @@ function(nuvoem_debug_info_settings target)
     if(NUVOEM_IS_CLANG)
         # CodeView, which lld turns into a PDB. The compile folder set, the
         # object file names stay relative to it.
+        # SHA-256 source checksums in the PDB, which binary analysers ask
+        # for (MD5 otherwise).
         target_compile_options(${target} PRIVATE -gcodeview
-            -fdebug-compilation-dir=${NUVOEM_DEBUG_SOURCE_ROOT}/build)
+            -fdebug-compilation-dir=${NUVOEM_DEBUG_SOURCE_ROOT}/build "SHELL:-Xclang -gsrc-hash=sha256")
         if(CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 16)
             # The compiler's command line names the build folder.
             target_compile_options(${target} PRIVATE -gno-codeview-command-line)
         endif()
+    endif()
+endfunction()
+
+# How the code of a shipped image is compiled: each function and datum in a
+# section of its own, so that the linker keeps only what is used; stack
+# canaries on functions with arrays or address-taken locals, with the
+# library's own canary and failure handler (runtime/KroStackGuard.cpp), not
+# libssp's; with clang, Control Flow Guard checks before every indirect
+# call, through the guard pointers of runtime/KroGuardPointers.cpp.
+function(nuvoem_hardened_code_settings target)
+    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections -fstack-protector-strong)
+    if(NUVOEM_IS_CLANG)
+        target_compile_options(${target} PRIVATE -mguard=cf)
     endif()
 endfunction()
 
@@ -116,15 +124,7 @@ endfunction()
 function(nuvoem_library_settings target)
     nuvoem_compile_settings(${target})
     target_compile_features(${target} PRIVATE cxx_std_17)
-    if(MSVC)
-        target_compile_options(${target} PRIVATE /GS /Gy)
-        return()
-    endif()
-    # Each function and datum in a section of its own, so that the linker
-    # keeps only what is used. Stack canaries on functions with arrays or
-    # address-taken locals; the canary and its failure handler are the
-    # library's own (framework/KroStackGuard.cpp), not libssp's.
-    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections -fstack-protector-strong)
+    nuvoem_hardened_code_settings(${target})
     nuvoem_debug_info_settings(${target})
 endfunction()
 
@@ -136,16 +136,6 @@ function(nuvoem_image_link_settings target)
     set(major ${PROJECT_VERSION_MAJOR})
     set(minor ${PROJECT_VERSION_MINOR})
     get_target_property(type ${target} TYPE)
-    if(MSVC)
-        if(type STREQUAL "EXECUTABLE")
-            set(subsystem CONSOLE)
-        else()
-            set(subsystem WINDOWS)
-        endif()
-        target_link_options(${target} PRIVATE /DEBUG /OPT:REF /OPT:ICF /Brepro /DYNAMICBASE /NXCOMPAT
-                            /SUBSYSTEM:${subsystem},6.01 /VERSION:${major}.${minor})
-        return()
-    endif()
     # GNU ld: CMake gives the VERSION property's numbers, 0.0 without it, after
     # the link options. On an executable that property would also give the
     # file a versioned name and a link to it; a link item comes later still.
@@ -197,13 +187,49 @@ function(nuvoem_pdb_settings target)
     set_property(TARGET ${target} PROPERTY NUVOEM_PDB_FILE "${pdb}")
 endfunction()
 
+# What a shipped image (NUVOEM.dll, nuvoem-tag.exe) carries besides
+# nuvoem_image_link_settings, with lld: the load configuration
+# (runtime/KroLoadConfig.cpp), through which the loader seeds the stack
+# canary and finds Control Flow Guard's table of the functions an indirect
+# call may reach; the statement that the image is compatible with CET's
+# shadow stack; the header's checksum; on x86, section names of 8
+# characters at most, since lld cuts longer ones in an image (the one that
+# stays, the GCC runtime's exception tables, is read-only at least). A
+# program, with either linker, also gets the runtime layer (the library's
+# canary) and an entry point that seeds the canary where the loader did not
+# (runtime/KroProgramStart.cpp). In the checked configuration, the
+# standard library's assertions end the process (runtime/KroAssertFail.cpp).
+function(nuvoem_shipped_image_settings target)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+        target_link_libraries(${target} PRIVATE nuvoem_runtime nuvoem_program_start)
+        if(NUVOEM_ARCHITECTURE STREQUAL "x86" AND NOT NUVOEM_IS_CLANG)
+            # GNU ld takes the entry point by its symbol; lld's MinGW driver
+            # adds x86's underscore itself.
+            target_link_options(${target} PRIVATE -Wl,-e,_KroProgramStart)
+        else()
+            target_link_options(${target} PRIVATE -Wl,-e,KroProgramStart)
+        endif()
+    endif()
+    if(NUVOEM_CHECKED)
+        target_link_libraries(${target} PRIVATE nuvoem_checked_asserts)
+    endif()
+    if(NOT NUVOEM_IS_CLANG)
+        return()
+    endif()
+    target_link_libraries(${target} PRIVATE nuvoem_load_config)
+    target_link_options(${target} PRIVATE -Wl,--guard-cf -Wl,--Xlink=-cetcompat -Wl,--Xlink=-release)
+    if(NUVOEM_ARCHITECTURE STREQUAL "x86")
+        target_link_options(${target} PRIVATE
+            -Wl,--Xlink=-merge:.eh_frame=.ehframe -Wl,--Xlink=-merge:.gcc_except_table=.rdata
+            "SHELL:-Xlinker --Xlink=-section:.gcc_except_table,R")
+    endif()
+endfunction()
+
 # How a DLL of the project links: everything it needs is on the target
 # itself. NUVOEM.dll, and the test and benchmark DLLs built like it.
 function(nuvoem_dll_link_settings target)
     nuvoem_image_link_settings(${target})
-    if(MSVC)
-        return()
-    endif()
     # The GCC runtime goes into the DLL: it imports system DLLs only.
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
         # The exports carry their plain names (GetFactory, not GetFactory@8).
@@ -225,19 +251,19 @@ function(nuvoem_find_llvm_tool variable name)
 endfunction()
 
 # The pieces of the statically linked GCC runtime that a DLL of the project
-# brings itself (framework/KroRuntime.cpp says which and why): NUVOEM.dll and
+# brings itself (runtime/KroRuntime.cpp says which and why): NUVOEM.dll and
 # the tests' runtime probe. On x86 with lld such a DLL starts with
 # MinGW-w64's DLL entry object alone, without GCC's crtbegin.o and
-# crtend.o, and registers its unwind tables itself (framework/KroFrameTables.cpp).
+# crtend.o, and registers its unwind tables itself (runtime/KroFrameTables.cpp).
 # GCC's driver with GNU ld keeps crtbegin.o: GNU ld does not place the
 # tables' end marker last.
 function(nuvoem_runtime_pieces target)
     target_sources(${target} PRIVATE
-        ${PROJECT_SOURCE_DIR}/framework/KroRuntime.cpp
-        ${PROJECT_SOURCE_DIR}/framework/KroRuntimeExceptionState.cpp
-        ${PROJECT_SOURCE_DIR}/framework/KroRuntimeLocks.cpp
-        ${PROJECT_SOURCE_DIR}/framework/KroRuntimeSemaphores.cpp
-        ${PROJECT_SOURCE_DIR}/framework/KroFrameTables.cpp)
+        ${PROJECT_SOURCE_DIR}/runtime/KroRuntime.cpp
+        ${PROJECT_SOURCE_DIR}/runtime/KroRuntimeExceptionState.cpp
+        ${PROJECT_SOURCE_DIR}/runtime/KroRuntimeLocks.cpp
+        ${PROJECT_SOURCE_DIR}/runtime/KroRuntimeSemaphores.cpp
+        ${PROJECT_SOURCE_DIR}/runtime/KroFrameTables.cpp)
     if(NUVOEM_ARCHITECTURE STREQUAL "x86" AND NUVOEM_IS_CLANG)
         execute_process(COMMAND ${CMAKE_C_COMPILER} --target=${CMAKE_C_COMPILER_TARGET} -print-file-name=dllcrt2.o
                         OUTPUT_VARIABLE dll_startup OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -254,17 +280,8 @@ endfunction()
 function(nuvoem_dll_settings target)
     nuvoem_dll_link_settings(${target})
     set(def ${PROJECT_SOURCE_DIR}/framework/NUVOEM.def)
-    if(MSVC)
-        target_sources(${target} PRIVATE ${def})
-        return()
-    endif()
     nuvoem_pdb_settings(${target})
-    # Its export directory as Microsoft's linker and GNU ld write it: two
-    # functions from ordinal base 1 (lld writes base 0 and an empty slot).
-    find_package(Python3 COMPONENTS Interpreter REQUIRED)
-    add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/nuvoem-export-base.py $<TARGET_FILE:${target}>
-        VERBATIM)
+    nuvoem_shipped_image_settings(${target})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${def} ${PROJECT_SOURCE_DIR}/framework/NUVOEM-stdcall.def)
 
     # Import libraries. With lld both are made by llvm-dlltool: the MinGW

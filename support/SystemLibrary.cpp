@@ -1,5 +1,7 @@
 #include "SystemLibrary.h"
 
+#include "TagCopy.h"
+
 #include <cwchar>
 #include <iterator>
 
@@ -21,12 +23,14 @@ HINSTANCE LoadFromSystemFolderPath(const wchar_t* name, DWORD& error) noexcept
 {
     wchar_t path[MAX_PATH];
     const UINT folderChars = GetSystemDirectoryW(path, MAX_PATH);
-    if (folderChars == 0 || folderChars + 1 + std::wcslen(name) >= MAX_PATH)
+    const std::size_t nameChars = std::wcslen(name);
+    if (folderChars == 0 || folderChars + 1 + nameChars >= MAX_PATH)
     {
         return nullptr;
     }
     path[folderChars] = L'\\';
-    std::wcscpy(path + folderChars + 1, name);
+    // The room after the separator holds the name and its NUL (checked above).
+    CopyTagTruncated(name, nameChars, path + folderChars + 1, MAX_PATH - folderChars - 1);
     HINSTANCE module = LoadLibraryW(path);
     error = module == nullptr ? GetLastError() : ERROR_SUCCESS;
     return module;

@@ -153,7 +153,7 @@ count = struct.unpack_from("<H", data, nt + 6)[0]
 headers = nt + 24 + struct.unpack_from("<H", data, nt + 20)[0]
 for i in range(count):
     name, size, _, raw_size, raw = struct.unpack_from("<8sIIII", data, headers + 40 * i)
-    if name.rstrip(b"\0") != b".eh_fram":
+    if name.rstrip(b"\0") != b".ehframe":
         continue
     records = data[raw:raw + min(size, raw_size)]
     offset = 0

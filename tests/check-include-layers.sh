@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# The library's includes run one way: support/ and framework/ at the bottom,
-# oeminfo/ on both, vendors/ on top. The build gives each layer the include
+# The library's includes run one way: runtime/ at the floor, support/ and
+# framework/ on it, oeminfo/ on both, vendors/ on top. The build gives each layer the include
 # folders of its own layer and those below only, and the library names its
 # headers by file alone, so a wrong-way include does not compile; a path in
 # an include ("../vendors/...") would get round that, and fails here.
 set -uo pipefail
 source_dir="$1"
 declare -A reach=(
-    [support]="support"
-    [framework]="framework"
-    [oeminfo]="oeminfo framework support"
-    [vendors]="vendors oeminfo framework support"
+    [runtime]="runtime"
+    [support]="support runtime"
+    [framework]="framework runtime"
+    [oeminfo]="oeminfo framework support runtime"
+    [vendors]="vendors oeminfo framework support runtime"
 )
 failures=0
-for layer in support framework oeminfo vendors; do
+for layer in runtime support framework oeminfo vendors; do
     for file in "$source_dir/$layer"/*.h "$source_dir/$layer"/*.cpp; do
         [ -f "$file" ] || continue
         while read -r name; do

@@ -9,7 +9,8 @@
 # 2. a host project that takes the sources with add_subdirectory builds and
 #    runs against NUVOEM::NUVOEM;
 # 3. cpack makes the architecture's ZIP with the files a product ships,
-#    every entry at the time of the tree's last commit.
+#    every entry at the time of the tree's last commit;
+# 4. a throwaway certificate signs the images at install and in the ZIP.
 set -uo pipefail
 source_dir="$1"
 build_dir="$2"      # the tested build tree (for cpack)
@@ -113,6 +114,50 @@ with zipfile.ZipFile(sys.argv[1]) as z:
             else
                 echo "FAILED cpack: the entries are not at the last commit's time"; failures=$((failures + 1))
             fi
+        fi
+    fi
+fi
+
+# 4. Signing (cmake/NuvoemSign.cmake) with a throwaway certificate: an
+#    install and the ZIP carry NUVOEM.dll and nuvoem-tag.exe signed, and
+#    osslsigncode verifies them against it; an install without a
+#    certificate carries the built bytes.
+signing="$work/signing"
+mkdir -p "$signing"
+printf 'throwaway\n' >"$signing/password"
+if step "signing: certificate" "$signing/openssl.log" \
+        openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=NUVOEM throwaway test signer" \
+                -keyout "$signing/key.pem" -passout "file:$signing/password" -out "$signing/cert.pem"; then
+    sign_env=(env NUVOEM_SIGN_CERT="$signing/cert.pem" NUVOEM_SIGN_KEY="$signing/key.pem"
+              NUVOEM_SIGN_PASSWORD_FILE="$signing/password")
+    verify() {  # verify WHERE FILE...
+        local where="$1" image; shift
+        for image in "$@"; do
+            if osslsigncode verify -CAfile "$signing/cert.pem" -in "$image" >"$signing/verify.log" 2>&1; then
+                echo "ok signing: $where $(basename "$image") verifies"
+            else
+                echo "FAILED signing: $where $(basename "$image"):"; tail -5 "$signing/verify.log"
+                failures=$((failures + 1))
+            fi
+        done
+    }
+    if step "signing: install" "$signing/install.log" \
+            "${sign_env[@]}" cmake --install "$build_dir" --prefix "$signing/prefix"; then
+        verify install "$signing/prefix/bin/NUVOEM.dll" "$signing/prefix/bin/nuvoem-tag.exe"
+    fi
+    if step "signing: cpack" "$signing/cpack.log" \
+            "${sign_env[@]}" cpack --config "$build_dir/CPackConfig.cmake" -B "$signing/package"; then
+        mkdir -p "$signing/zip"
+        (cd "$signing/zip" && cmake -E tar xf "$(ls "$signing"/package/NUVOEM-*-"$architecture".zip | head -1)")
+        verify ZIP "$signing"/zip/*/bin/NUVOEM.dll "$signing"/zip/*/bin/nuvoem-tag.exe
+    fi
+    if step "signing: unsigned install" "$signing/unsigned.log" \
+            env -u NUVOEM_SIGN_CERT cmake --install "$build_dir" --prefix "$signing/unsigned"; then
+        if cmp -s "$signing/unsigned/bin/NUVOEM.dll" "$build_dir/NUVOEM.dll" \
+           && cmp -s "$signing/unsigned/bin/nuvoem-tag.exe" "$build_dir/nuvoem-tag.exe"; then
+            echo "ok signing: without a certificate the installed images are the built bytes"
+        else
+            echo "FAILED signing: an install without a certificate changed the images"; failures=$((failures + 1))
         fi
     fi
 fi

@@ -77,7 +77,9 @@ HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         {
             path[kFolderChars - 1] = L'\0';
             m_steps.Report(kFolderLookup, folder, path);
-            std::wcscat(path, kFileUnderFolder);
+            const std::size_t folderLength = std::wcslen(path);
+            CopyTagTruncated(kFileUnderFolder, std::wcslen(kFileUnderFolder), path + folderLength,
+                             static_cast<uint32_t>(kPathChars - folderLength));
         }
         else
         {

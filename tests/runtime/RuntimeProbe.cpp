@@ -1,4 +1,4 @@
-// A DLL built with NUVOEM.dll's runtime pieces (framework/KroRuntime.cpp,
+// A DLL built with NUVOEM.dll's runtime pieces (runtime/KroRuntime.cpp,
 // KroStackGuard.cpp, KroDllMain.cpp) and a C++ exception that NUVOEM.dll's
 // expected paths never raise: the unload cycles and the thread test drive
 // the runtime's throw and catch through it.

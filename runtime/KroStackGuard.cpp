@@ -5,9 +5,10 @@
 #include <cstdint>
 
 extern "C" {
-// A fixed value until the module's entry point replaces it; test programs
-// that link the library's sources keep this one.
-std::uintptr_t __stack_chk_guard = static_cast<std::uintptr_t>(0x2B992DDFA232ULL);
+// The default value, which the loader replaces when it maps an image whose
+// load configuration points here (KroLoadConfig.cpp); else the module's
+// entry point does. Test programs that link the library's sources keep it.
+std::uintptr_t __stack_chk_guard = Kro::kDefaultStackGuard;
 
 // A protected function found its canary overwritten: the stack is not to
 // be trusted any more, so nothing of it runs. The process ends at once.
@@ -28,6 +29,10 @@ namespace Kro
 {
 __attribute__((no_stack_protector)) void InitializeStackGuard() noexcept
 {
+    if (__stack_chk_guard != kDefaultStackGuard)
+    {
+        return;  // the loader seeded it, and frames on the stack hold its value
+    }
     FILETIME now = {};
     GetSystemTimeAsFileTime(&now);
     LARGE_INTEGER counter = {};
@@ -45,7 +50,7 @@ __attribute__((no_stack_protector)) void InitializeStackGuard() noexcept
     value &= 0x0000FFFFFFFFFFFFULL;
 #endif
     std::uintptr_t guard = static_cast<std::uintptr_t>(value);
-    if (guard == 0 || guard == __stack_chk_guard)
+    if (guard == 0 || guard == kDefaultStackGuard)
     {
         guard ^= static_cast<std::uintptr_t>(0x4711BB40E64EULL);
     }

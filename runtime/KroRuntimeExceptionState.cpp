@@ -27,7 +27,9 @@ struct CKroExceptionGlobals
     unsigned int uncaughtExceptions;
 };
 
-// The template of this variable lies in the module's TLS section; each
+// Not `thread_local`: GCC for MinGW would emit it as emulated TLS (the slot
+// per load this file avoids), clang as native TLS; placed by hand, the
+// variable lies in the module's TLS section with either compiler. Each
 // thread's copy is at the same offset in that thread's TLS block.
 __attribute__((section(".tls$KRO"), used)) CKroExceptionGlobals g_exceptionGlobalsTemplate = {nullptr, 0};
 

@@ -33,8 +33,10 @@ namespace
 // test checks it).
 __attribute__((section(".eh_frame$zzz"), used)) const std::uint32_t g_frameTablesEnd = 0;
 
-// libgcc's struct object: six pointers in GCC 12; the unwinder owns it
-// while the tables are registered.
+// libgcc's struct object: six pointers in GCC 12, and 16 here so that a
+// release whose struct grows writes into room of its own rather than past
+// it (KroRuntimeVersion.h stops the build on another release all the same).
+// The unwinder owns it while the tables are registered.
 constexpr std::size_t kFrameObjectPointers = 16;
 void* g_frameObject[kFrameObjectPointers];
 
