@@ -28,6 +28,9 @@ public:
     CNUVOEMStepText& AppendSigned(int32_t value) noexcept;
     // 0x and at least `digits` upper-case hexadecimal digits.
     CNUVOEMStepText& AppendHex(uint32_t value, std::size_t digits = 8) noexcept;
+    // The system's text for result (FormatMessage), or its number when
+    // the system has none; nothing for S_OK.
+    CNUVOEMStepText& AppendSystemText(HRESULT result) noexcept;
 
     // Writes into text, which it starts empty; the array outlives it.
     template <std::size_t TChars>

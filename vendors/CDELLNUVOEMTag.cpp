@@ -48,13 +48,7 @@ const wchar_t* VariantTypeName(VARTYPE type) noexcept
 
 HRESULT CDELLNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
 {
-    return GuardHResult([&] {
-        const HRESULT checked = CheckTagBuffer(buffer, bufferChars);
-        if (FAILED(checked))
-        {
-            return checked;
-        }
-
+    return Enter(buffer, bufferChars, [&] {
         // Referenced for this call; declared first, so released last.
         const CComLibraries com;
         if (FAILED(com.LoadResult()))
@@ -99,26 +93,34 @@ HRESULT CDELLNUVOEMTag::QueryWmiProperty(const CComLibraries& com, const wchar_t
                                          CTagString& value, bool& hasValue) const
 {
     hasValue = false;
+    // Declared in the order acquired: leaving the scope releases in the
+    // reverse order, the enumerator, the services, the locator. Each
+    // failing step's result is the answer.
+    ComPtr<IWbemLocator> locator;
+    ComPtr<IWbemServices> services;
+    ComPtr<IEnumWbemClassObject> enumerator;
+    HRESULT hr = Connect(com, locator, services);
+    if (SUCCEEDED(hr))
+    {
+        hr = Query(com, services.Get(), query, enumerator);
+    }
+    if (SUCCEEDED(hr))
+    {
+        hr = ReadFirstObject(com, enumerator.Get(), property, value, hasValue);
+    }
+    return hr;
+}
+
+HRESULT CDELLNUVOEMTag::Connect(const CComLibraries& com, ComPtr<IWbemLocator>& locator,
+                                ComPtr<IWbemServices>& services) const
+{
     // WMI takes its strings as BSTRs.
     const CBstrOwner namespacePath(com, kWmiNamespacePath);
-    const CBstrOwner language(com, kQueryLanguage);
-    const CBstrOwner queryText(com, query);
-    if (!namespacePath || !language || !queryText)
+    if (!namespacePath)
     {
         // Out of memory: not an outcome of the query, so raised.
         ThrowHResult(E_OUTOFMEMORY);
     }
-
-    // Declared in the order acquired: leaving the scope releases in the
-    // reverse order, the value, the class object, the enumerator, the
-    // services, the locator. The class object goes early, right after its
-    // property is read. Each failing step's result is the answer.
-    ComPtr<IWbemLocator> locator;
-    ComPtr<IWbemServices> services;
-    ComPtr<IEnumWbemClassObject> enumerator;
-    ComPtr<IWbemClassObject> classObject;
-    CVariantOwner propertyValue(com);
-
     HRESULT hr = com.coCreateInstance(__uuidof(WbemLocator), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWbemLocator),
                                       reinterpret_cast<void**>(locator.ReleaseAndGetAddressOf()));
     m_steps.Report(kLocatorClass, hr, SUCCEEDED(hr) ? L"created" : L"cannot be created: no WMI service here");
@@ -138,20 +140,32 @@ HRESULT CDELLNUVOEMTag::QueryWmiProperty(const CComLibraries& com, const wchar_t
     hr = com.coSetProxyBlanket(services.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
                                RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
     m_steps.Report(kProxyBlanket, hr, SUCCEEDED(hr) ? L"set on the connection" : L"the connection's security cannot be set");
-    if (FAILED(hr))
-    {
-        return hr;
-    }
-    hr = services->ExecQuery(language.Get(), queryText.Get(), WBEM_FLAG_FORWARD_ONLY, nullptr,
-                             enumerator.ReleaseAndGetAddressOf());
-    m_steps.Report(query, hr, SUCCEEDED(hr) ? L"run" : L"the query failed");
-    if (FAILED(hr))
-    {
-        return hr;
-    }
+    return hr;
+}
 
-    // Only the count tells whether an object came: a failed call that
-    // returned none is simply no object.
+HRESULT CDELLNUVOEMTag::Query(const CComLibraries& com, IWbemServices* services, const wchar_t* query,
+                              ComPtr<IEnumWbemClassObject>& enumerator) const
+{
+    const CBstrOwner language(com, kQueryLanguage);
+    const CBstrOwner queryText(com, query);
+    if (!language || !queryText)
+    {
+        ThrowHResult(E_OUTOFMEMORY);
+    }
+    const HRESULT hr = services->ExecQuery(language.Get(), queryText.Get(), WBEM_FLAG_FORWARD_ONLY, nullptr,
+                                           enumerator.ReleaseAndGetAddressOf());
+    m_steps.Report(query, hr, SUCCEEDED(hr) ? L"run" : L"the query failed");
+    return hr;
+}
+
+HRESULT CDELLNUVOEMTag::ReadFirstObject(const CComLibraries& com, IEnumWbemClassObject* enumerator,
+                                        const wchar_t* property, CTagString& value, bool& hasValue) const
+{
+    // The class object goes right after its property is read, before the
+    // value. Only the count tells whether an object came: a failed call
+    // that returned none is simply no object.
+    CVariantOwner propertyValue(com);
+    ComPtr<IWbemClassObject> classObject;
     ULONG returned = 0;
     enumerator->Next(WBEM_NO_WAIT, 1, classObject.ReleaseAndGetAddressOf(), &returned);
     if (returned == 0)
@@ -159,10 +173,9 @@ HRESULT CDELLNUVOEMTag::QueryWmiProperty(const CComLibraries& com, const wchar_t
         m_steps.Report(kEnclosureClass, S_OK, L"no object: no value, so the tag is empty");
         return S_OK;
     }
-
     m_steps.Report(kEnclosureClass, S_OK, L"an object came");
 
-    hr = classObject->Get(property, 0, propertyValue.Get(), nullptr, nullptr);
+    HRESULT hr = classObject->Get(property, 0, propertyValue.Get(), nullptr, nullptr);
     classObject.Reset();
     if (FAILED(hr))
     {
