@@ -174,6 +174,19 @@ TEST(GatewayTag, TableOfFilesAndTags)
     }
 }
 
+// What the explanation adds for a 32-bit process on 64-bit Windows: the
+// folder the system reads the file in.
+std::wstring Redirection()
+{
+    BOOL wow64 = FALSE;
+    wchar_t folder[MAX_PATH] = L"";
+    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64 && GetSystemWow64DirectoryW(folder, MAX_PATH) != 0)
+    {
+        return std::wstring(L" (this 32-bit process reads it in ") + folder + L")";
+    }
+    return L"";
+}
+
 // What the explanation tells of each key: the keys read in order, which
 // were set, and the one that decided.
 TEST(GatewayTag, ExplanationNamesEachKeyReadAndTheOneThatEnded)
@@ -193,7 +206,7 @@ TEST(GatewayTag, ExplanationNamesEachKeyReadAndTheOneThatEnded)
          {path + L"Mfg", L"set: \"GTW\"", path + L"Model", L"set: \"GX100\"", path + L"Year", L"set: \"2026\"",
           path + L"Quarter", L"set: \"Q4\"", path + L"SystemType", L"set: \"DT\"", path + L"Channel",
           L"set: \"RTL\"", path + L"Language", L"set: \"EN\"; the tag is all seven values"}},
-        {"no file", std::nullopt, {path + L"Mfg", L"not set: the file is missing; no tag"}},
+        {"no file", std::nullopt, {path + L"Mfg", L"not set: the file is missing" + Redirection() + L"; no tag"}},
         {"Mfg empty", "[General]\r\nMfg=\r\nModel=B\r\n", {path + L"Mfg", L"not set: no tag"}},
     };
     for (const ExplainCase& c : cases)

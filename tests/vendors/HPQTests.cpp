@@ -290,6 +290,9 @@ TEST_F(HPQReader, ExplanationTellsWhereEachSourceStopped)
     const HRESULT noLibrary = HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
     const HRESULT noExport = HRESULT_FROM_WIN32(ERROR_CALL_NOT_IMPLEMENTED);
     const std::wstring utilLibrary = InFolder(kUtilFolder, kBrandLibrary);
+    // A loaded library is named by the full path the loader took it from.
+    const std::wstring brandLoaded = CNuvoemLibrary::ProgramFolderPath(kBrandLibrary);
+    const std::wstring oemInfoLoaded = CNuvoemLibrary::ProgramFolderPath(kOEMInfoLibrary);
     const Case cases[] = {
         {"no source at all", kNothing, E_FAIL,
          {{kBrandLibrary, kAnyFailure, L"not found by name; the fixed path is next"},
@@ -299,8 +302,8 @@ TEST_F(HPQReader, ExplanationTellsWhereEachSourceStopped)
           {brandFile + L"TargetMarket", E_FAIL, L"not set: the file is missing: the form without BrandType"}}},
         {"an export missing, an export that gives nothing, BrandType not set",
          {kFakeNoExport, nullptr, kFakeOEMInfo, nullptr, "0", kNoBrandTypeFile}, S_OK,
-         {{kBrandLibrary, noExport, L"loaded, but it has no export hpqGetBrand"},
-          {kOEMInfoLibrary, E_FAIL, L"GetVendorTag gave nothing: it returned 0"},
+         {{brandLoaded, noExport, L"loaded, but it has no export hpqGetBrand"},
+          {oemInfoLoaded, E_FAIL, L"GetVendorTag gave nothing: it returned 0"},
           {brandFile + L"BrandType", E_FAIL, L"not set: the form with BrandType stops here"},
           {kBrandFile, S_OK, std::wstring(L"the form without BrandType gave tag ") + kExampleWithoutBrandTypeTag},
           {std::wstring(kBrandFile) + L", the form without BrandType", S_OK, L"gave the tag"}}},
@@ -308,12 +311,12 @@ TEST_F(HPQReader, ExplanationTellsWhereEachSourceStopped)
          {kFakeBrand, nullptr, nullptr, "1 2", nullptr,
           "[General]\r\nTargetMarket=65536\r\nPlatformType=2\r\nDeliveryType=3\r\nBrandType=65281\r\n"},
          E_FAIL,
-         {{kBrandLibrary, E_FAIL, L"hpqGetBrand gave nothing: it returned 1"},
+         {{brandLoaded, E_FAIL, L"hpqGetBrand gave nothing: it returned 1"},
           {kOEMInfoLibrary, noLibrary, L"not found"},
-          {brandFile + L"TargetMarket", E_FAIL, L"value 0x00010000 is out of range"},
-          {brandFile + L"TargetMarket", E_FAIL, L"value 0x00010000 is out of range"}}},
+          {brandFile + L"TargetMarket", E_FAIL, L"value 65536 is out of range"},
+          {brandFile + L"TargetMarket", E_FAIL, L"value 65536 is out of range"}}},
         {"the brand library decides", kEverySourceAnswers, S_OK,
-         {{kBrandLibrary, S_OK, L"hpqGetBrand gave brand code 2: \"MPC - 2 - Pavilion\""},
+         {{brandLoaded, S_OK, L"hpqGetBrand gave brand code 2: \"MPC - 2 - Pavilion\""},
           {kOEMInfoLibrary, S_FALSE, L"not tried: an earlier source gave the tag"},
           {std::wstring(kBrandFile) + L", the form with BrandType", S_FALSE, L"not tried"},
           {std::wstring(kBrandFile) + L", the form without BrandType", S_FALSE, L"not tried"},

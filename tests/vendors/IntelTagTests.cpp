@@ -217,10 +217,10 @@ TEST_F(IntelTag, ExplanationNamesTheFolderTheFileAndTheLinesMatched)
     };
     const std::vector<Case> cases = {
         {"two tag lines among others", "[x]\r\nVendorTag=AB\r\nOther=1\r\nVendorTag=CD\r\n",
-         {lookup, folder, PsipPath(), L"opened", PsipPath(), L"2 VendorTag line(s) matched"}},
+         {lookup, folder, PsipPath(), L"opened", PsipPath(), L"2 VendorTag lines matched"}},
         {"no tag line", "Other=1\r\n",
-         {lookup, folder, PsipPath(), L"opened", PsipPath(), L"0 VendorTag line(s) matched: no tag"}},
-        {"no file", std::nullopt, {lookup, folder, PsipPath(), L"cannot be opened: no tag"}},
+         {lookup, folder, PsipPath(), L"opened", PsipPath(), L"0 VendorTag lines matched: no tag"}},
+        {"no file", std::nullopt, {lookup, folder, PsipPath(), L"missing: no tag"}},
     };
     for (const Case& c : cases)
     {
