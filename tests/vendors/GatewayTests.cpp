@@ -6,6 +6,8 @@
 #include "support/NuvoemLibrary.h"
 #include "CGTWYNUVOEMTag.h"
 #include "support/ExplainCheck.h"
+#include "support/TestThread.h"
+#include "UnusableFile.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <atomic>
 #include <vector>
 
 namespace
@@ -216,6 +219,88 @@ TEST(GatewayTag, ExplanationNamesEachKeyReadAndTheOneThatEnded)
         ASSERT_TRUE(file.IsReady());
         EXPECT_TRUE(ExplainsWithSteps(L"016", S_OK, c.steps, true));
     }
+}
+
+// A partner.ini that is there but cannot be read is the open's error, not
+// "no tag"; the buffer is not written, and no step says "not set".
+TEST(GatewayTag, FileThereButUnreadableGivesTheOpensError)
+{
+    struct Case
+    {
+        const char* name;
+        EUnusable shape;
+    };
+    const Case cases[] = {
+        {"held open without sharing", EUnusable::Locked},
+        {"a folder in its place", EUnusable::Folder},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CPartnerIniFile none(std::nullopt);
+        ASSERT_TRUE(none.IsReady());
+        CUnusableFile file(kPartnerIniPath, c.shape, kExampleIni);
+        ASSERT_TRUE(file.IsReady());
+        std::vector<wchar_t> buffer(34, kCanary);
+        EXPECT_EQ(UnusableResult(c.shape), CGTWYNUVOEMTag().GetTag(buffer.data(), 34));
+        EXPECT_EQ(Image(std::nullopt, 34), std::wstring(buffer.begin(), buffer.end()));
+        EXPECT_TRUE(ExplainsLikeThePlainCall(L"016", 34, false, kCanary));
+        std::vector<wchar_t> explained(34, kCanary);
+        const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
+        ASSERT_EQ(S_OK, ExplainCode(L"016", explained.data(), 34, *explanation));
+        ASSERT_EQ(1u, explanation->stepCount) << DescribeSteps(*explanation);
+        EXPECT_EQ(std::wstring(kPartnerIniPath), explanation->steps[0].source);
+        EXPECT_EQ(0u, std::wstring(explanation->steps[0].detail).find(L"there, but cannot be read: "))
+            << DescribeSteps(*explanation);
+    }
+}
+
+// Another thread replaces the file whole (a new file renamed over it) while
+// the reader runs: every answer is one version's tag, never a mix.
+TEST(GatewayTag, FileReplacedWhileReadGivesOneVersionsTag)
+{
+    const std::string versions[] = {
+        "[General]\r\nMfg=AAAA\r\nModel=BBBB\r\nYear=CCCC\r\nQuarter=DD\r\nSystemType=EE\r\nChannel=FF\r\nLanguage=GG\r\n",
+        "[General]\r\nMfg=1111\r\nModel=2222\r\nYear=3333\r\nQuarter=44\r\nSystemType=55\r\nChannel=66\r\nLanguage=77\r\n",
+    };
+    const std::wstring tags[] = {L"AAAABBBBCCCCDDEEFFGG", L"11112222333344556677"};
+    CPartnerIniFile file{versions[0]};
+    ASSERT_TRUE(file.IsReady());
+    std::atomic<bool> done{false};
+    CTestThread writer([&] {
+        const std::wstring temporary = std::wstring(kPartnerIniPath) + L".new";
+        for (size_t round = 1; !done; ++round)
+        {
+            const std::string& text = versions[round % 2];
+            const HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr);
+            DWORD written = 0;
+            WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+            CloseHandle(handle);
+            MoveFileExW(temporary.c_str(), kPartnerIniPath, MOVEFILE_REPLACE_EXISTING);
+            Sleep(1);
+        }
+        DeleteFileW(temporary.c_str());
+    });
+    int torn = 0;
+    for (int call = 0; call < 400; ++call)
+    {
+        std::vector<wchar_t> buffer(34, kCanary);
+        const HRESULT hr = CGTWYNUVOEMTag().GetTag(buffer.data(), 34);
+        const std::wstring tag(buffer.data());
+        // A failure is the documented one of a file that kept changing, or
+        // of one caught mid-rename.
+        if (SUCCEEDED(hr) ? (tag != tags[0] && tag != tags[1])
+                          : (hr != HRESULT_FROM_WIN32(ERROR_RETRY) && hr != HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION)))
+        {
+            ++torn;
+            ADD_FAILURE() << "call " << call << ": result " << std::hex << hr << ", tag "
+                          << std::string(tag.begin(), tag.end());
+        }
+    }
+    done = true;
+    writer.Join();
+    EXPECT_EQ(0, torn);
 }
 
 // Random files against a model of the rules: the values in key order, each
