@@ -76,10 +76,13 @@ typedef LONG KRORESULT;
  * returns, and every step the maker's reader took, in order. A fixed record
  * the caller owns: no allocation crosses the interface. Every string is
  * NUL-terminated and cut to its array.
- *   source: what was tried: a library's name or path, a file's full path,
- *     "path [section] key" for a profile value, a WMI namespace, class or
- *     "class.property";
- *   result: what it answered;
+ *   result: what the step's source answered;
+ *   reason: why, as one of the NUVOEM_REASON_ codes below;
+ *   decided: 1 on exactly one step, the one whose outcome is the call's
+ *     answer; 0 on every other;
+ *   source: what was tried: a library's name or the full path it was
+ *     loaded from, a file's full path, "path [section] key" for a profile
+ *     value, a WMI namespace, class or "class.property";
  *   detail: why, in plain words.
  * The readers take fewer steps than NUVOEM_EXPLAIN_MAX_STEPS; should one
  * take more, the last record says so and the rest are left out. */
@@ -87,9 +90,32 @@ typedef LONG KRORESULT;
 #define NUVOEM_EXPLAIN_SOURCE_CHARS 300u
 #define NUVOEM_EXPLAIN_DETAIL_CHARS 100u
 
+/* A step's reason. New codes may come; a host treats one it does not know
+ * as NUVOEM_REASON_FAILED. */
+#define NUVOEM_REASON_DONE         0u  /* a step on the way: looked up, opened, loaded, created */
+#define NUVOEM_REASON_FOUND        1u  /* the source gave the tag, or a value of it */
+#define NUVOEM_REASON_NO_TAG       2u  /* there and readable, but holds no tag: a key not set, no tag line, no value */
+#define NUVOEM_REASON_MISSING      3u  /* not there: no file, folder, library or object */
+#define NUVOEM_REASON_UNREADABLE   4u  /* there, but cannot be opened or loaded: locked, access denied, a folder,
+                                        * not a loadable image of this bitness */
+#define NUVOEM_REASON_EMPTY        5u  /* there, but its value is empty */
+#define NUVOEM_REASON_NOT_A_NUMBER 6u  /* a value that is not a number alone */
+#define NUVOEM_REASON_OUT_OF_RANGE 7u  /* a number outside what the source allows */
+#define NUVOEM_REASON_ENCODING     8u  /* text in another encoding than the reader reads */
+#define NUVOEM_REASON_CHANGED      9u  /* the source changed on every read */
+#define NUVOEM_REASON_NO_EXPORT    10u /* a library without the function the reader calls */
+#define NUVOEM_REASON_MAKER_FAILED 11u /* the maker's library answered failure, or an answer that is no tag */
+#define NUVOEM_REASON_OVERRUN      12u /* the maker's library wrote past its buffer */
+#define NUVOEM_REASON_NOT_TRIED    13u /* not tried: an earlier source decided */
+#define NUVOEM_REASON_CUT          14u /* the tag was cut to the caller's buffer */
+#define NUVOEM_REASON_REFUSED      15u /* the call's own arguments: the buffer, the vendor code */
+#define NUVOEM_REASON_FAILED       16u /* any other failure: a system library or service */
+
 typedef struct NUVOEM_EXPLAIN_STEP
 {
     HRESULT result;
+    uint32_t reason;  /* NUVOEM_REASON_ */
+    uint32_t decided; /* 1 on the deciding step */
     wchar_t source[NUVOEM_EXPLAIN_SOURCE_CHARS];
     wchar_t detail[NUVOEM_EXPLAIN_DETAIL_CHARS];
 } NUVOEM_EXPLAIN_STEP;
@@ -97,7 +123,7 @@ typedef struct NUVOEM_EXPLAIN_STEP
 typedef struct NUVOEM_EXPLANATION
 {
     HRESULT result;     /* what GetOEMVendorTag returns for the same arguments */
-    uint32_t stepCount; /* records used in steps, at most NUVOEM_EXPLAIN_MAX_STEPS */
+    uint32_t stepCount; /* records used in steps, at least 1, at most NUVOEM_EXPLAIN_MAX_STEPS */
     NUVOEM_EXPLAIN_STEP steps[NUVOEM_EXPLAIN_MAX_STEPS];
 } NUVOEM_EXPLANATION;
 
@@ -115,9 +141,10 @@ static const GUID IID_INUVOEMInfoAll =
 /* Reached by QueryInterface from the OEM information object. */
 static const GUID IID_INUVOEMSystemMaker =
     { 0xAF2A04FA, 0x4066, 0x4327, { 0xAB, 0x28, 0x54, 0x31, 0xD1, 0xA9, 0x8B, 0x2D } };
-/* Reached by QueryInterface from the OEM information object. */
+/* Reached by QueryInterface from the OEM information object. A new
+ * identity for the record with reasons (the earlier one had none). */
 static const GUID IID_INUVOEMExplain =
-    { 0x8EFADE3E, 0x4E3C, 0x4DEC, { 0x87, 0x3F, 0xA9, 0xF3, 0x06, 0x8E, 0x79, 0x4B } };
+    { 0x2DC37FE3, 0xB056, 0x4B70, { 0xA9, 0x72, 0xA6, 0xE3, 0x48, 0x64, 0x39, 0xBF } };
 /* The one class GetFactory serves; the same 16 bytes as IID_INUVOEMInfoAll. */
 static const GUID CLSID_NUVOEMInfoAll =
     { 0x9EB30E4F, 0x4B7B, 0x4A0E, { 0xA3, 0x5F, 0x8F, 0x2B, 0xE8, 0x67, 0x6A, 0xA0 } };

@@ -87,12 +87,12 @@ CNUVOEMStepText& CNUVOEMStepText::AppendSystemText(HRESULT result) noexcept
     return Append(text);
 }
 
-void CNUVOEMTagSteps::Describe(HRESULT result, DescribeFunction function, void* describe) const noexcept
+void CNUVOEMTagSteps::Describe(HRESULT result, uint32_t reason, DescribeFunction function, void* describe) const noexcept
 {
     wchar_t sourceText[NUVOEM_EXPLAIN_SOURCE_CHARS];
     wchar_t detailText[NUVOEM_EXPLAIN_DETAIL_CHARS];
     CNUVOEMStepText source(sourceText);
     CNUVOEMStepText detail(detailText);
     function(describe, source, detail);
-    m_sink->Step(source.Get(), result, detail.Get());
+    m_sink->Step(source.Get(), result, reason, detail.Get());
 }

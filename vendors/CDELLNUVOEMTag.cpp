@@ -14,6 +14,12 @@ namespace
 {
 using Microsoft::WRL::ComPtr;
 
+// A step of the connection or the query: done, or the service failed.
+uint32_t Progress(HRESULT result) noexcept
+{
+    return SUCCEEDED(result) ? NUVOEM_REASON_DONE : NUVOEM_REASON_FAILED;
+}
+
 const wchar_t kWmiNamespacePath[] = L"\\\\.\\root\\cimv2";
 const wchar_t kQueryLanguage[] = L"WQL";
 const wchar_t kEnclosureQuery[] = L"select * from Win32_SystemEnclosure";
@@ -53,7 +59,7 @@ HRESULT CDELLNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         const CComLibraries com;
         if (FAILED(com.LoadResult()))
         {
-            m_steps.Report(com.LoadResult(), [](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+            m_steps.Report(com.LoadResult(), NUVOEM_REASON_FAILED, [](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
                 source.Append(CSystemLibrary::NameOf(ESystemLibrary::Ole32))
                     .Append(L", ")
                     .Append(CSystemLibrary::NameOf(ESystemLibrary::OleAut32));
@@ -65,10 +71,10 @@ HRESULT CDELLNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         const HRESULT initializeResult = com.coInitialize(nullptr);
         if (FAILED(initializeResult) && initializeResult != RPC_E_CHANGED_MODE)
         {
-            m_steps.Report(kCoInitialize, initializeResult, L"COM cannot be used on this thread");
+            m_steps.Report(kCoInitialize, initializeResult, NUVOEM_REASON_FAILED, L"COM cannot be used on this thread");
             return initializeResult;
         }
-        m_steps.Report(kCoInitialize, initializeResult,
+        m_steps.Report(kCoInitialize, initializeResult, NUVOEM_REASON_DONE,
                        initializeResult == RPC_E_CHANGED_MODE ? L"the thread is in the multithreaded apartment: used as it is"
                        : initializeResult == S_FALSE          ? L"COM was already initialised on this thread"
                                                               : L"COM initialised on this thread for this call");
@@ -123,14 +129,14 @@ HRESULT CDELLNUVOEMTag::Connect(const CComLibraries& com, ComPtr<IWbemLocator>& 
     }
     HRESULT hr = com.coCreateInstance(__uuidof(WbemLocator), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWbemLocator),
                                       reinterpret_cast<void**>(locator.ReleaseAndGetAddressOf()));
-    m_steps.Report(kLocatorClass, hr, SUCCEEDED(hr) ? L"created" : L"cannot be created: no WMI service here");
+    m_steps.Report(kLocatorClass, hr, Progress(hr), SUCCEEDED(hr) ? L"created" : L"cannot be created: no WMI service here");
     if (FAILED(hr))
     {
         return hr;
     }
     hr = locator->ConnectServer(namespacePath.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
                                 services.ReleaseAndGetAddressOf());
-    m_steps.Report(kWmiNamespacePath, hr, SUCCEEDED(hr) ? L"connected" : L"cannot be connected to");
+    m_steps.Report(kWmiNamespacePath, hr, Progress(hr), SUCCEEDED(hr) ? L"connected" : L"cannot be connected to");
     if (FAILED(hr))
     {
         return hr;
@@ -139,7 +145,7 @@ HRESULT CDELLNUVOEMTag::Connect(const CComLibraries& com, ComPtr<IWbemLocator>& 
     // stays as the host left it.
     hr = com.coSetProxyBlanket(services.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
                                RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
-    m_steps.Report(kProxyBlanket, hr, SUCCEEDED(hr) ? L"set on the connection" : L"the connection's security cannot be set");
+    m_steps.Report(kProxyBlanket, hr, Progress(hr), SUCCEEDED(hr) ? L"set on the connection" : L"the connection's security cannot be set");
     return hr;
 }
 
@@ -154,7 +160,7 @@ HRESULT CDELLNUVOEMTag::Query(const CComLibraries& com, IWbemServices* services,
     }
     const HRESULT hr = services->ExecQuery(language.Get(), queryText.Get(), WBEM_FLAG_FORWARD_ONLY, nullptr,
                                            enumerator.ReleaseAndGetAddressOf());
-    m_steps.Report(query, hr, SUCCEEDED(hr) ? L"run" : L"the query failed");
+    m_steps.Report(query, hr, Progress(hr), SUCCEEDED(hr) ? L"run" : L"the query failed");
     return hr;
 }
 
@@ -170,16 +176,17 @@ HRESULT CDELLNUVOEMTag::ReadFirstObject(const CComLibraries& com, IEnumWbemClass
     enumerator->Next(WBEM_NO_WAIT, 1, classObject.ReleaseAndGetAddressOf(), &returned);
     if (returned == 0)
     {
-        m_steps.Report(kEnclosureClass, S_OK, L"no object: no value, so the tag is empty");
+        m_steps.Report(kEnclosureClass, S_OK, NUVOEM_REASON_MISSING, L"no object: no value, so the tag is empty");
         return S_OK;
     }
-    m_steps.Report(kEnclosureClass, S_OK, L"an object came");
+    m_steps.Report(kEnclosureClass, S_OK, NUVOEM_REASON_DONE, L"an object came");
 
     HRESULT hr = classObject->Get(property, 0, propertyValue.Get(), nullptr, nullptr);
     classObject.Reset();
     if (FAILED(hr))
     {
-        ReportProperty(property, hr, hr == static_cast<HRESULT>(WBEM_E_NOT_FOUND) ? L"not found: this WMI has no such property"
+        const bool notFound = hr == static_cast<HRESULT>(WBEM_E_NOT_FOUND);
+        ReportProperty(property, hr, notFound ? NUVOEM_REASON_MISSING : NUVOEM_REASON_UNREADABLE, notFound ? L"not found: this WMI has no such property"
                                                             : L"cannot be read");
         return hr;
     }
@@ -190,7 +197,7 @@ HRESULT CDELLNUVOEMTag::ReadFirstObject(const CComLibraries& com, IEnumWbemClass
         hr = com.variantChangeType(variant, variant, 0, VT_BSTR);
         if (FAILED(hr))
         {
-            ReportProperty(property, hr, VariantTypeName(type), L", which does not convert to a string");
+            ReportProperty(property, hr, NUVOEM_REASON_UNREADABLE, VariantTypeName(type), L", which does not convert to a string");
             return hr;
         }
     }
@@ -200,14 +207,14 @@ HRESULT CDELLNUVOEMTag::ReadFirstObject(const CComLibraries& com, IEnumWbemClass
         value.Append(V_BSTR(variant));
         hasValue = true;
     }
-    ReportProperty(property, S_OK, VariantTypeName(type), hasValue ? L": the tag is its text" : L": no value, so the tag is empty");
+    ReportProperty(property, S_OK, hasValue ? NUVOEM_REASON_FOUND : NUVOEM_REASON_NO_TAG, VariantTypeName(type), hasValue ? L": the tag is its text" : L": no value, so the tag is empty");
     return S_OK;
 }
 
-void CDELLNUVOEMTag::ReportProperty(const wchar_t* property, HRESULT result, const wchar_t* what,
+void CDELLNUVOEMTag::ReportProperty(const wchar_t* property, HRESULT result, uint32_t reason, const wchar_t* what,
                                     const wchar_t* why) const noexcept
 {
-    m_steps.Report(result, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    m_steps.Report(result, reason, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
         source.Append(kEnclosureClass).Append(L".").Append(property);
         detail.Append(what).Append(why);
     });

@@ -39,6 +39,6 @@ private:
                             CTagString& value, bool& hasValue) const;
 
     // The step that reads the enclosure's property: its type, and what it means.
-    void ReportProperty(const wchar_t* property, HRESULT result, const wchar_t* what,
+    void ReportProperty(const wchar_t* property, HRESULT result, uint32_t reason, const wchar_t* what,
                         const wchar_t* why = L"") const noexcept;
 };

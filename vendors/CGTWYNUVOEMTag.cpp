@@ -67,7 +67,9 @@ void ReportKeys(const CNUVOEMTagSteps& steps, const CValues& values, size_t coun
     for (size_t key = 0; key < count; ++key)
     {
         const wchar_t* const value = values[key];
-        steps.Report(S_OK, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        const bool missing = key == 0 && value[0] == L'\0' && GetFileAttributesW(kPartnerIniPath) == INVALID_FILE_ATTRIBUTES;
+        const uint32_t reason = value[0] != L'\0' ? NUVOEM_REASON_FOUND : missing ? NUVOEM_REASON_MISSING : NUVOEM_REASON_NO_TAG;
+        steps.Report(S_OK, reason, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
             AppendFileStep(source);
             source.Append(L" [").Append(kSection).Append(L"] ").Append(kKeys[key]);
             if (value[0] != L'\0')
@@ -79,7 +81,7 @@ void ReportKeys(const CNUVOEMTagSteps& steps, const CValues& values, size_t coun
                 detail.Append(L"not set: the tag is the ").AppendDecimal(static_cast<uint32_t>(key))
                     .Append(L" value(s) before");
             }
-            else if (GetFileAttributesW(kPartnerIniPath) == INVALID_FILE_ATTRIBUTES)
+            else if (missing)
             {
                 detail.Append(L"not set: the file is missing");
                 AppendRedirection(detail);
@@ -92,7 +94,6 @@ void ReportKeys(const CNUVOEMTagSteps& steps, const CValues& values, size_t coun
         });
     }
 }
-
 } // namespace
 
 HRESULT CGTWYNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
@@ -112,7 +113,7 @@ HRESULT CGTWYNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
                 const HRESULT opened = ProbeFileRead(kPartnerIniPath);
                 if (FAILED(opened) && !IsAbsence(opened))
                 {
-                    m_steps.Report(opened, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+                    m_steps.Report(opened, NUVOEM_REASON_UNREADABLE, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
                         AppendFileStep(source);
                         detail.Append(L"there, but cannot be read: ").AppendSystemText(opened);
                     });
@@ -129,6 +130,14 @@ HRESULT CGTWYNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
             {
                 tag.Append(values[key]);
             }
+            if (tag.Length() > bufferChars - 1)
+            {
+                m_steps.Report(S_OK, NUVOEM_REASON_CUT, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+                    AppendFileStep(source);
+                    detail.Append(L"the tag of ").AppendDecimal(static_cast<uint32_t>(tag.Length()))
+                        .Append(L" characters is cut at ").AppendDecimal(bufferChars - 1).Append(L", the buffer's room");
+                });
+            }
             // No tag: the caller's buffer keeps what it held.
             if (!tag.IsEmpty())
             {
@@ -136,7 +145,7 @@ HRESULT CGTWYNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
             }
             return S_OK;
         }
-        m_steps.Report(kFileKeptChanging, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        m_steps.Report(kFileKeptChanging, NUVOEM_REASON_CHANGED, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
             AppendFileStep(source);
             detail.Append(L"changed while read, ").AppendDecimal(kFileReads).Append(L" times: no tag");
         });

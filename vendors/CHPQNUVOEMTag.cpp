@@ -187,7 +187,7 @@ HRESULT UseMakerExport(const CNUVOEMTagSteps& steps, const CMakerLibrary* names,
             const bool last = name + 1 == nameCount;
             const HRESULT told = last ? kNoLibrary : loaded.result;
             const HRESULT loaderResult = loaded.result;
-            steps.Report(told, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+            steps.Report(told, IsAbsence(loaderResult) ? NUVOEM_REASON_MISSING : NUVOEM_REASON_UNREADABLE, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
                 source.Append(file);
                 if (IsAbsence(loaderResult))
                 {
@@ -214,7 +214,7 @@ HRESULT UseMakerExport(const CNUVOEMTagSteps& steps, const CMakerLibrary* names,
     TFunction* function = nullptr;
     if (FAILED(CSystemLibrary::Find(library.Get(), exportName, function)))
     {
-        steps.Report(kNoExport, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        steps.Report(kNoExport, NUVOEM_REASON_NO_EXPORT, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
             source.Append(file);
             detail.Append(L"loaded, but it has no export ").AppendAscii(exportName);
         });
@@ -225,7 +225,7 @@ HRESULT UseMakerExport(const CNUVOEMTagSteps& steps, const CMakerLibrary* names,
 
 void ReportOverrun(const CNUVOEMTagSteps& steps, const wchar_t* file, const char* exportName, size_t bytes)
 {
-    steps.Report(E_FAIL, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    steps.Report(E_FAIL, NUVOEM_REASON_OVERRUN, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
         source.Append(file);
         detail.AppendAscii(exportName).Append(L" wrote past its ").AppendDecimal(static_cast<uint32_t>(bytes))
             .Append(L"-byte buffer: its answer is not used");
@@ -252,15 +252,15 @@ const CSourceName kSourceNames[] = {
     {kBrandFilePath, kKeysWithoutBrandType},
 };
 
-void ReportSource(const CNUVOEMTagSteps& steps, const CSourceName& name, HRESULT result, const wchar_t* why)
+void ReportSourceNotTried(const CNUVOEMTagSteps& steps, const CSourceName& name) noexcept
 {
-    steps.Report(result, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    steps.Report(S_FALSE, NUVOEM_REASON_NOT_TRIED, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
         source.Append(name.file);
         if (name.formKeys != 0)
         {
             source.Append(L", ").Append(FormName(name.formKeys));
         }
-        detail.Append(why);
+        detail.Append(L"not tried: an earlier source gave the tag");
     });
 }
 
@@ -280,7 +280,12 @@ void ReportUnusableKey(const CNUVOEMTagSteps& steps, size_t keyCount, const wcha
     }
     const bool present = GetFileAttributesW(kBrandFilePath) != INVALID_FILE_ATTRIBUTES;
     const HRESULT opened = present && read.absent ? ProbeFileRead(kBrandFilePath) : S_OK;
-    steps.Report(E_FAIL, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    const uint32_t reason = !present          ? NUVOEM_REASON_MISSING
+                          : FAILED(opened)    ? NUVOEM_REASON_UNREADABLE
+                          : read.absent       ? NUVOEM_REASON_NO_TAG
+                          : read.text[0] == 0 ? NUVOEM_REASON_EMPTY
+                                              : NUVOEM_REASON_OUT_OF_RANGE;
+    steps.Report(E_FAIL, reason, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
         AppendKeySource(source, key);
         if (!present)
         {
@@ -310,7 +315,7 @@ void ReportUnusableKey(const CNUVOEMTagSteps& steps, size_t keyCount, const wcha
 // profile functions read its leading digits, or 0.
 void ReportLooseNumber(const CNUVOEMTagSteps& steps, const wchar_t* key, const CBrandValue& read)
 {
-    steps.Report(S_OK, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    steps.Report(S_OK, NUVOEM_REASON_NOT_A_NUMBER, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
         AppendKeySource(source, key);
         detail.Append(L"\"").Append(read.text).Append(L"\" is not a number: read as ").AppendDecimal(read.value);
     });
@@ -362,14 +367,14 @@ HRESULT WriteBrandFileFormTag(UINT formField, size_t keyCount, wchar_t* buffer, 
         {
             WriteHexDigits(fields[field], kBrandFileFieldDigits, tag + field * kBrandFileFieldDigits);
         }
-        steps.Report(S_OK, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        steps.Report(S_OK, NUVOEM_REASON_FOUND, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
             source.Append(kBrandFilePath);
             detail.Append(FormName(keyCount)).Append(L" gave tag ").Append(tag);
         });
         CopyTagTruncated(tag, kBrandFileTagChars - 1, buffer, bufferChars);
         return S_OK;
     }
-    steps.Report(E_FAIL, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    steps.Report(E_FAIL, NUVOEM_REASON_CHANGED, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
         source.Append(kBrandFilePath);
         detail.Append(L"changed while read, ").AppendDecimal(kFileReads).Append(L" times: ").Append(FormName(keyCount))
             .Append(L" gives nothing");
@@ -395,7 +400,7 @@ HRESULT CHPQNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
             hr = (this->*kSources[source])(buffer, bufferChars);
             if (SUCCEEDED(hr))
             {
-                ReportDecided(source);
+                ReportNotTried(source);
                 return S_OK;
             }
         }
@@ -404,13 +409,12 @@ HRESULT CHPQNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
     });
 }
 
-void CHPQNUVOEMTag::ReportDecided(size_t source) const noexcept
+void CHPQNUVOEMTag::ReportNotTried(size_t source) const noexcept
 {
     for (size_t later = source + 1; later < std::size(kSourceNames); ++later)
     {
-        ReportSource(m_steps, kSourceNames[later], S_FALSE, L"not tried: an earlier source gave the tag");
+        ReportSourceNotTried(m_steps, kSourceNames[later]);
     }
-    ReportSource(m_steps, kSourceNames[source], S_OK, L"gave the tag");
 }
 
 HRESULT CHPQNUVOEMTag::GetBrandLibraryTag(wchar_t* buffer, uint32_t bufferChars)
@@ -433,14 +437,14 @@ HRESULT CHPQNUVOEMTag::GetBrandLibraryTag(wchar_t* buffer, uint32_t bufferChars)
                 }
                 if (answered != 0)
                 {
-                    m_steps.Report(E_FAIL, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+                    m_steps.Report(E_FAIL, NUVOEM_REASON_MAKER_FAILED, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
                         source.Append(file);
                         detail.Append(L"hpqGetBrand gave nothing: it returned ").AppendSigned(answered);
                     });
                     return E_FAIL;
                 }
                 const wchar_t* const tag = BrandName(*brandCode);
-                m_steps.Report(S_OK, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+                m_steps.Report(S_OK, NUVOEM_REASON_FOUND, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
                     source.Append(file);
                     detail.Append(L"hpqGetBrand gave brand code ").AppendSigned(*brandCode)
                         .Append(L": \"").Append(tag).Append(L"\"");
@@ -469,14 +473,14 @@ HRESULT CHPQNUVOEMTag::GetOEMInfoLibraryTag(wchar_t* buffer, uint32_t bufferChar
                 }
                 if (answered == 0)
                 {
-                    m_steps.Report(file, E_FAIL, L"GetVendorTag gave nothing: it returned 0");
+                    m_steps.Report(file, E_FAIL, NUVOEM_REASON_MAKER_FAILED, L"GetVendorTag gave nothing: it returned 0");
                     return E_FAIL;
                 }
                 // An answer with no terminator in its bytes is no tag.
                 const char* const end = std::find(bytes, bytes + kVendorTagBytes, '\0');
                 if (end == bytes + kVendorTagBytes)
                 {
-                    m_steps.Report(file, E_FAIL, L"GetVendorTag's answer has no terminator in its 34 bytes");
+                    m_steps.Report(file, E_FAIL, NUVOEM_REASON_MAKER_FAILED, L"GetVendorTag's answer has no terminator in its 34 bytes");
                     return E_FAIL;
                 }
                 // At most one UTF-16 character a byte, and the terminator.
@@ -485,10 +489,10 @@ HRESULT CHPQNUVOEMTag::GetOEMInfoLibraryTag(wchar_t* buffer, uint32_t bufferChar
                 const int converted = MultiByteToWideChar(CP_THREAD_ACP, 0, bytes, -1, tag, length + 1);
                 if (converted == 0)
                 {
-                    m_steps.Report(file, E_FAIL, L"GetVendorTag's answer does not convert to UTF-16");
+                    m_steps.Report(file, E_FAIL, NUVOEM_REASON_MAKER_FAILED, L"GetVendorTag's answer does not convert to UTF-16");
                     return E_FAIL;
                 }
-                m_steps.Report(S_OK, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+                m_steps.Report(S_OK, NUVOEM_REASON_FOUND, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
                     source.Append(file);
                     detail.Append(L"GetVendorTag gave \"").Append(tag).Append(L"\"");
                 });

@@ -54,7 +54,7 @@ HRESULT FindSystemFunction(const CNUVOEMTagSteps& steps, const CSystemLibrary& l
     }
     if (FAILED(found))
     {
-        steps.Report(found, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        steps.Report(found, NUVOEM_REASON_FAILED, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
             source.Append(CSystemLibrary::NameOf(which));
             if (SUCCEEDED(library.LoadResult()))
             {
@@ -147,11 +147,11 @@ HRESULT CINTELNUVOEMTag::FindFilePath(wchar_t* path, size_t pathChars) const
     if (FAILED(folder))
     {
         path[0] = L'\0';
-        m_steps.Report(kFolderLookup, folder, L"no folder, so no file to read: no tag");
+        m_steps.Report(kFolderLookup, folder, NUVOEM_REASON_MISSING, L"no folder, so no file to read: no tag");
         return S_OK;
     }
     path[kFolderChars - 1] = L'\0';
-    m_steps.Report(kFolderLookup, folder, path);
+    m_steps.Report(kFolderLookup, folder, NUVOEM_REASON_DONE, path);
     const size_t folderChars = std::wcslen(path);
     CopyTagTruncated(kFileUnderFolder, kFileUnderFolderChars, path + folderChars,
                      static_cast<uint32_t>(pathChars - folderChars));
@@ -179,12 +179,12 @@ HRESULT CINTELNUVOEMTag::OpenFile(const wchar_t* path, std::FILE*& file) const
     });
     if (SUCCEEDED(opened))
     {
-        m_steps.Report(path, S_OK, L"opened");
+        m_steps.Report(path, S_OK, NUVOEM_REASON_DONE, L"opened");
         return S_OK;
     }
     // Only a file that is not there is no tag.
     const bool absent = IsAbsence(opened);
-    m_steps.Report(opened, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    m_steps.Report(opened, absent ? NUVOEM_REASON_MISSING : NUVOEM_REASON_UNREADABLE, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
         source.Append(path);
         detail.Append(absent ? L"missing: no tag" : L"there, but cannot be opened: ").AppendSystemText(absent ? S_OK : opened);
     });
@@ -228,17 +228,24 @@ HRESULT CINTELNUVOEMTag::ReadTagLines(std::FILE* file, const wchar_t* path, size
         // line feeds only becomes empty.
         tag.TrimEnd(kTrimmedAtEnd);
     }
-    m_steps.Report(S_OK, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    const bool cut = tag.Length() >= limit;
+    // Only the explanation looks at the file's encoding.
+    const bool utf16 = !cut && tag.IsEmpty() && tagLines == 0 && m_steps.IsListening() && LooksLikeUtf16(path);
+    const uint32_t reason = cut ? NUVOEM_REASON_CUT
+                          : !tag.IsEmpty() ? NUVOEM_REASON_FOUND
+                          : utf16 ? NUVOEM_REASON_ENCODING
+                                  : NUVOEM_REASON_NO_TAG;
+    m_steps.Report(S_OK, reason, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
         source.Append(path);
         detail.AppendDecimal(tagLines).Append(tagLines == 1 ? L" VendorTag line matched" : L" VendorTag lines matched");
-        if (tag.Length() >= limit)
+        if (cut)
         {
             detail.Append(L"; the tag is cut at ").AppendDecimal(static_cast<uint32_t>(limit))
                 .Append(L" characters, the buffer's room");
         }
         else if (tag.IsEmpty())
         {
-            detail.Append(tagLines == 0 && LooksLikeUtf16(path) ? L": the file is UTF-16 text, read as 8-bit: no tag"
+            detail.Append(utf16 ? L": the file is UTF-16 text, read as 8-bit: no tag"
                                                                  : L": no tag");
         }
     });

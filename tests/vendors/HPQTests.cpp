@@ -309,8 +309,7 @@ TEST_F(HPQReader, ExplanationTellsWhereEachSourceStopped)
          {{brandLoaded, noExport, L"loaded, but it has no export hpqGetBrand"},
           {oemInfoLoaded, E_FAIL, L"GetVendorTag gave nothing: it returned 0"},
           {brandFile + L"BrandType", E_FAIL, L"not set: the form with BrandType stops here"},
-          {kBrandFile, S_OK, std::wstring(L"the form without BrandType gave tag ") + kExampleWithoutBrandTypeTag},
-          {std::wstring(kBrandFile) + L", the form without BrandType", S_OK, L"gave the tag"}}},
+          {kBrandFile, S_OK, std::wstring(L"the form without BrandType gave tag ") + kExampleWithoutBrandTypeTag}}},
         {"hpqGetBrand fails, BrandType out of range, TargetMarket out of range",
          {kFakeBrand, nullptr, nullptr, "1 2", nullptr,
           "[General]\r\nTargetMarket=65536\r\nPlatformType=2\r\nDeliveryType=3\r\nBrandType=65281\r\n"},
@@ -323,8 +322,7 @@ TEST_F(HPQReader, ExplanationTellsWhereEachSourceStopped)
          {{brandLoaded, S_OK, L"hpqGetBrand gave brand code 2: \"MPC - 2 - Pavilion\""},
           {kOEMInfoLibrary, S_FALSE, L"not tried: an earlier source gave the tag"},
           {std::wstring(kBrandFile) + L", the form with BrandType", S_FALSE, L"not tried"},
-          {std::wstring(kBrandFile) + L", the form without BrandType", S_FALSE, L"not tried"},
-          {kBrandLibrary, S_OK, L"gave the tag"}}},
+          {std::wstring(kBrandFile) + L", the form without BrandType", S_FALSE, L"not tried"}}},
     };
     for (const Case& c : cases)
     {
@@ -373,30 +371,31 @@ TEST_F(HPQReader, SourcesThereButUnusableAreExplainedAsSuch)
         HRESULT expected;
         std::wstring source;  // the step that tells
         std::wstring detailStart;
+        uint32_t reason;
     };
     const std::wstring brandFile = std::wstring(kBrandFile) + L" [General] ";
     const std::wstring brandLoaded = CNuvoemLibrary::ProgramFolderPath(kBrandLibrary);
     const std::wstring oemInfoLoaded = CNuvoemLibrary::ProgramFolderPath(kOEMInfoLibrary);
     const Case cases[] = {
         {"Brand.ini held open without sharing", kNothing, Shape::BrandFileLocked, E_FAIL, brandFile + L"TargetMarket",
-         L"the file is there, but cannot be read: "},
+         L"the file is there, but cannot be read: ", NUVOEM_REASON_UNREADABLE},
         {"a folder named Brand.ini", kNothing, Shape::BrandFileFolder, E_FAIL, brandFile + L"TargetMarket",
-         L"the file is there, but cannot be read: "},
+         L"the file is there, but cannot be read: ", NUVOEM_REASON_UNREADABLE},
         {"an empty TargetMarket",
          {nullptr, nullptr, nullptr, nullptr, nullptr, "[General]\r\nTargetMarket=\r\nPlatformType=2\r\n"},
-         Shape::AsArranged, E_FAIL, brandFile + L"TargetMarket", L"set, but empty: the form with"},
+         Shape::AsArranged, E_FAIL, brandFile + L"TargetMarket", L"set, but empty: the form with", NUVOEM_REASON_EMPTY},
         {"TargetMarket 4294967296",
          {nullptr, nullptr, nullptr, nullptr, nullptr, "[General]\r\nTargetMarket=4294967296\r\nPlatformType=2\r\n"},
-         Shape::AsArranged, E_FAIL, brandFile + L"TargetMarket", L"value 4294967296 is out of range (at most 65280)"},
+         Shape::AsArranged, E_FAIL, brandFile + L"TargetMarket", L"value 4294967296 is out of range (at most 65280)", NUVOEM_REASON_OUT_OF_RANGE},
         {"TargetMarket abc",
          {nullptr, nullptr, nullptr, nullptr, nullptr, "[General]\r\nTargetMarket=abc\r\nPlatformType=2\r\nDeliveryType=3\r\n"},
-         Shape::AsArranged, S_OK, brandFile + L"TargetMarket", L"\"abc\" is not a number: read as 0"},
+         Shape::AsArranged, S_OK, brandFile + L"TargetMarket", L"\"abc\" is not a number: read as 0", NUVOEM_REASON_NOT_A_NUMBER},
         {"a text file named hpqnt.dll", kNothing, Shape::TextAsBrandLibrary, E_FAIL, kBrandLibrary,
-         L"there, but cannot be loaded: "},
+         L"there, but cannot be loaded: ", NUVOEM_REASON_UNREADABLE},
         {"hpqGetBrand writes past its code", {kFakeBrand, nullptr, nullptr, "0 2", nullptr, nullptr, "256"},
-         Shape::AsArranged, E_FAIL, brandLoaded, L"hpqGetBrand wrote past its 4-byte buffer"},
+         Shape::AsArranged, E_FAIL, brandLoaded, L"hpqGetBrand wrote past its 4-byte buffer", NUVOEM_REASON_OVERRUN},
         {"GetVendorTag writes past its 34 bytes", {nullptr, nullptr, kFakeOEMInfo, nullptr, kOEMAnswer, nullptr, "64"},
-         Shape::AsArranged, E_FAIL, oemInfoLoaded, L"GetVendorTag wrote past its 34-byte buffer"},
+         Shape::AsArranged, E_FAIL, oemInfoLoaded, L"GetVendorTag wrote past its 34-byte buffer", NUVOEM_REASON_OVERRUN},
     };
     for (const Case& c : cases)
     {
@@ -433,7 +432,7 @@ TEST_F(HPQReader, SourcesThereButUnusableAreExplainedAsSuch)
             const NUVOEM_EXPLAIN_STEP& step = explanation->steps[i];
             if (c.source == step.source)
             {
-                told = told || std::wstring(step.detail).find(c.detailStart) == 0;
+                told = told || (std::wstring(step.detail).find(c.detailStart) == 0 && step.reason == c.reason);
                 EXPECT_NE(0u, std::wstring(step.detail).find(L"not set")) << steps;
                 EXPECT_NE(0u, std::wstring(step.detail).find(L"not found")) << steps;
             }
