@@ -196,7 +196,13 @@ struct INUVOEMInfoAll : public IKroBase
 {
     /* Writes the vendor tag of the maker named by vendorCode ("001" Dell,
      * "002" HP, "016" Gateway, "006" Intel) into buffer, which holds
-     * bufferChars UTF-16 characters (at least NUVOEM_MIN_TAG_CHARS). */
+     * bufferChars UTF-16 characters (at least NUVOEM_MIN_TAG_CHARS).
+     * Gateway and Intel: S_OK with the buffer untouched when the file is
+     * missing or holds no tag; the open's error, such as
+     * HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) or E_ACCESSDENIED, when
+     * it is there but cannot be read; Gateway
+     * HRESULT_FROM_WIN32(ERROR_RETRY) when the file changed on every read.
+     * Every failure leaves the buffer untouched. */
     virtual HRESULT STDMETHODCALLTYPE GetOEMVendorTag(const wchar_t* vendorCode, wchar_t* buffer,
                                                       uint32_t bufferChars) = 0;
 };

@@ -393,11 +393,47 @@ HRESULT CHPQNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         &CHPQNUVOEMTag::GetBrandFileTag,
     };
     static_assert(std::size(kSources) == std::size(kSourceNames), "an explanation names every source");
+    // The two brand file forms each read one version of the file; the
+    // form without brand type answers only when the form with it failed on
+    // that same version, else a tag could mix two versions' forms.
+    constexpr size_t kFirstBrandFileSource = 2;
+    constexpr size_t kLastBrandFileSource = 3;
     return Enter(buffer, bufferChars, [&] {
         HRESULT hr = E_FAIL;
+        CFileStamp brandFile;
+        int brandFileReads = 0;
         for (size_t source = 0; source < std::size(kSources); ++source)
         {
-            hr = (this->*kSources[source])(buffer, bufferChars);
+            if (source == kFirstBrandFileSource)
+            {
+                brandFile = CFileStamp::Of(kBrandFilePath);
+                ++brandFileReads;
+            }
+            if (source != kLastBrandFileSource)
+            {
+                hr = (this->*kSources[source])(buffer, bufferChars);
+            }
+            else
+            {
+                // Into a tag of its own first: the caller's buffer gets it
+                // only once the file is known to have stayed the same.
+                wchar_t tag[kBrandFileTagChars + 1];
+                hr = GetBrandFileTag(tag, static_cast<uint32_t>(std::size(tag)));
+                if (SUCCEEDED(hr) && !brandFile.IsSameAs(CFileStamp::Of(kBrandFilePath)))
+                {
+                    if (brandFileReads < kFileReads)
+                    {
+                        source = kFirstBrandFileSource - 1;
+                        continue;
+                    }
+                    ReportBrandFileChanged();
+                    hr = E_FAIL;
+                }
+                if (SUCCEEDED(hr))
+                {
+                    CopyTagTruncated(tag, kBrandFileTagChars - 1, buffer, bufferChars);
+                }
+            }
             if (SUCCEEDED(hr))
             {
                 ReportNotTried(source);
@@ -406,6 +442,14 @@ HRESULT CHPQNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         }
         // Only the last source's failure is reported.
         return hr;
+    });
+}
+
+void CHPQNUVOEMTag::ReportBrandFileChanged() const noexcept
+{
+    m_steps.Report(E_FAIL, NUVOEM_REASON_CHANGED, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        source.Append(kBrandFilePath);
+        detail.Append(L"changed between its two forms, ").AppendDecimal(kFileReads).Append(L" times: no tag");
     });
 }
 
