@@ -149,3 +149,31 @@ inline ::testing::AssertionResult ExplainsLikeThePlainCall(const wchar_t* code, 
     }
     return ::testing::AssertionSuccess();
 }
+
+// Explains code into a buffer of bufferChars and checks the step that
+// decided: its source, its reason, and a detail that starts with
+// detailStart.
+inline ::testing::AssertionResult DecidedBy(const wchar_t* code, uint32_t bufferChars, const std::wstring& source,
+                                            uint32_t reason, const std::wstring& detailStart)
+{
+    std::vector<wchar_t> buffer(bufferChars, L'#');
+    const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
+    if (ExplainCode(code, buffer.data(), bufferChars, *explanation) != S_OK)
+    {
+        return ::testing::AssertionFailure() << "ExplainVendorTag failed";
+    }
+    const std::string steps = DescribeSteps(*explanation);
+    for (uint32_t i = 0; i < explanation->stepCount && i < NUVOEM_EXPLAIN_MAX_STEPS; ++i)
+    {
+        const NUVOEM_EXPLAIN_STEP& step = explanation->steps[i];
+        if (step.decided == 1)
+        {
+            if (source != step.source || reason != step.reason || std::wstring(step.detail).find(detailStart) != 0)
+            {
+                return ::testing::AssertionFailure() << "another deciding step; steps:\n" << steps;
+            }
+            return ::testing::AssertionSuccess();
+        }
+    }
+    return ::testing::AssertionFailure() << "no step decides; steps:\n" << steps;
+}

@@ -225,16 +225,7 @@ TEST(GatewayTag, ExplanationNamesEachKeyReadAndTheOneThatEnded)
 // "no tag"; the buffer is not written, and no step says "not set".
 TEST(GatewayTag, FileThereButUnreadableGivesTheOpensError)
 {
-    struct Case
-    {
-        const char* name;
-        EUnusable shape;
-    };
-    const Case cases[] = {
-        {"held open without sharing", EUnusable::Locked},
-        {"a folder in its place", EUnusable::Folder},
-    };
-    for (const Case& c : cases)
+    for (const CUnusableShape& c : kUnusableShapes)
     {
         SCOPED_TRACE(c.name);
         CPartnerIniFile none(std::nullopt);
@@ -245,13 +236,7 @@ TEST(GatewayTag, FileThereButUnreadableGivesTheOpensError)
         EXPECT_EQ(UnusableResult(c.shape), CGTWYNUVOEMTag().GetTag(buffer.data(), 34));
         EXPECT_EQ(Image(std::nullopt, 34), std::wstring(buffer.begin(), buffer.end()));
         EXPECT_TRUE(ExplainsLikeThePlainCall(L"016", 34, false, kCanary));
-        std::vector<wchar_t> explained(34, kCanary);
-        const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
-        ASSERT_EQ(S_OK, ExplainCode(L"016", explained.data(), 34, *explanation));
-        ASSERT_EQ(1u, explanation->stepCount) << DescribeSteps(*explanation);
-        EXPECT_EQ(std::wstring(kPartnerIniPath), explanation->steps[0].source);
-        EXPECT_EQ(0u, std::wstring(explanation->steps[0].detail).find(L"there, but cannot be read: "))
-            << DescribeSteps(*explanation);
+        EXPECT_TRUE(DecidedBy(L"016", 34, kPartnerIniPath, NUVOEM_REASON_UNREADABLE, L"there, but cannot be read: "));
     }
 }
 

@@ -239,16 +239,7 @@ TEST_F(IntelTag, ExplanationNamesTheFolderTheFileAndTheLinesMatched)
 // "no tag"; the buffer is not written and the explanation says why.
 TEST_F(IntelTag, FileThereButUnreadableGivesTheOpensError)
 {
-    struct Case
-    {
-        const char* name;
-        EUnusable shape;
-    };
-    const Case cases[] = {
-        {"held open without sharing", EUnusable::Locked},
-        {"a folder in its place", EUnusable::Folder},
-    };
-    for (const Case& c : cases)
+    for (const CUnusableShape& c : kUnusableShapes)
     {
         SCOPED_TRACE(c.name);
         CreateDirectoryW(PsipFolder().c_str(), nullptr);
@@ -259,12 +250,7 @@ TEST_F(IntelTag, FileThereButUnreadableGivesTheOpensError)
         EXPECT_EQ(UnusableResult(c.shape), CINTELNUVOEMTag().GetTag(buffer, 34));
         EXPECT_TRUE(Holds(buffer, std::nullopt));
         EXPECT_TRUE(ExplainsLikeThePlainCall(L"006", 34));
-        std::vector<wchar_t> explained(34, kCanary);
-        const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
-        ASSERT_EQ(S_OK, ExplainCode(L"006", explained.data(), 34, *explanation));
-        const NUVOEM_EXPLAIN_STEP& last = explanation->steps[explanation->stepCount - 1];
-        EXPECT_EQ(PsipPath(), last.source) << DescribeSteps(*explanation);
-        EXPECT_EQ(0u, std::wstring(last.detail).find(L"there, but cannot be opened: ")) << DescribeSteps(*explanation);
+        EXPECT_TRUE(DecidedBy(L"006", 34, PsipPath(), NUVOEM_REASON_UNREADABLE, L"there, but cannot be opened: "));
     }
 }
 
@@ -292,11 +278,8 @@ TEST_F(IntelTag, HugeFileOfTagLinesGivesTheCutTag)
     FillCanary(buffer);
     EXPECT_EQ(S_OK, CINTELNUVOEMTag().GetTag(buffer, 200));
     EXPECT_TRUE(Holds(buffer, std::wstring(199, L'v')));
-    std::vector<wchar_t> explained(34, kCanary);
-    const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
-    ASSERT_EQ(S_OK, ExplainCode(L"006", explained.data(), 34, *explanation));
-    const NUVOEM_EXPLAIN_STEP& last = explanation->steps[explanation->stepCount - 1];
-    EXPECT_EQ(std::wstring(L"1 VendorTag line matched; the tag is cut at 33 characters, the buffer's room"), last.detail);
+    EXPECT_TRUE(DecidedBy(L"006", 34, PsipPath(), NUVOEM_REASON_CUT,
+                          L"1 VendorTag line matched; the tag is cut at 33 characters, the buffer's room"));
 }
 
 // A UTF-16 file has no 8-bit tag line; the explanation says what it is.
@@ -320,11 +303,8 @@ TEST_F(IntelTag, Utf16FileIsExplainedAsSuch)
         FillCanary(buffer);
         EXPECT_EQ(S_OK, CINTELNUVOEMTag().GetTag(buffer, 34));
         EXPECT_TRUE(Holds(buffer, std::nullopt));
-        std::vector<wchar_t> explained(34, kCanary);
-        const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
-        ASSERT_EQ(S_OK, ExplainCode(L"006", explained.data(), 34, *explanation));
-        const NUVOEM_EXPLAIN_STEP& last = explanation->steps[explanation->stepCount - 1];
-        EXPECT_EQ(std::wstring(L"0 VendorTag lines matched: the file is UTF-16 text, read as 8-bit: no tag"), last.detail);
+        EXPECT_TRUE(DecidedBy(L"006", 34, PsipPath(), NUVOEM_REASON_ENCODING,
+                              L"0 VendorTag lines matched: the file is UTF-16 text, read as 8-bit: no tag"));
         EXPECT_TRUE(RemovePsip());
     }
 }

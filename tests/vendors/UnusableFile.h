@@ -13,6 +13,18 @@ enum class EUnusable
     Folder,
 };
 
+struct CUnusableShape
+{
+    const char* name;
+    EUnusable shape;
+};
+
+// Every shape, for the readers' tables.
+const CUnusableShape kUnusableShapes[] = {
+    {"held open without sharing", EUnusable::Locked},
+    {"a folder in its place", EUnusable::Folder},
+};
+
 class CUnusableFile
 {
 public:
