@@ -69,6 +69,40 @@ HRESULT FindSystemFunction(const CNUVOEMTagSteps& steps, const CSystemLibrary& l
     return found;
 }
 
+// For the explanation: keys that the 100-character pieces cut in two, so
+// that neither piece holds the key and the line counts for nothing. Keeps
+// the end of a piece that filled its array, and looks for a key across it
+// and the start of the next.
+class CSplitKeys
+{
+public:
+    void Look(const wchar_t* piece) noexcept
+    {
+        const size_t length = std::wcslen(piece);
+        if (m_tailChars != 0)
+        {
+            wchar_t joined[2 * kKeyChars] = L"";
+            std::wmemcpy(joined, m_tail, m_tailChars);
+            std::wmemcpy(joined + m_tailChars, piece, std::min(length, kKeyChars - 1));
+            m_count += IsTagPiece(joined) ? 1 : 0;
+        }
+        m_tailChars = 0;
+        if (length == kLineChars - 1 && piece[length - 1] != kTrimmedAtEnd)
+        {
+            m_tailChars = kKeyChars - 1;
+            std::wmemcpy(m_tail, piece + length - m_tailChars, m_tailChars);
+        }
+    }
+    uint32_t Count() const noexcept { return m_count; }
+
+private:
+    // The key's length: the longest part of it one piece can end with is one shorter.
+    static constexpr size_t kKeyChars = std::size(L"VendorTag") - 1;
+    wchar_t m_tail[kKeyChars] = L"";
+    size_t m_tailChars = 0;
+    uint32_t m_count = 0;
+};
+
 // Whether a file the reader found no tag line in is UTF-16 text, which
 // the reader's 8-bit reading cannot match: a byte order mark, or a zero
 // byte among the first ones. Only asked when someone listens.
@@ -197,12 +231,17 @@ HRESULT CINTELNUVOEMTag::ReadTagLines(std::FILE* file, const wchar_t* path, size
     std::optional<CSystemLibrary> user;
     CharNextFunction* charNext = nullptr;
     uint32_t tagLines = 0;
+    CSplitKeys splitKeys;
     wchar_t piece[kLineChars];
     // Ends at the end of the file and on a read error alike, and once the
     // tag fills the buffer: a value holds no line feed but at its end, so
     // no later line changes the characters kept.
     while (tag.Length() < limit && std::fgetws(piece, kLineChars, file) != nullptr)
     {
+        if (m_steps.IsListening())
+        {
+            splitKeys.Look(piece);
+        }
         if (!IsTagPiece(piece))
         {
             continue;
@@ -245,8 +284,11 @@ HRESULT CINTELNUVOEMTag::ReadTagLines(std::FILE* file, const wchar_t* path, size
         }
         else if (tag.IsEmpty())
         {
-            detail.Append(utf16 ? L": the file is UTF-16 text, read as 8-bit: no tag"
-                                                                 : L": no tag");
+            detail.Append(utf16 ? L": the file is UTF-16 text, read as 8-bit: no tag" : L": no tag");
+        }
+        if (splitKeys.Count() != 0)
+        {
+            detail.Append(L"; ").AppendDecimal(splitKeys.Count()).Append(L" cut in two at a 100-character piece's end");
         }
     });
     return S_OK;

@@ -222,6 +222,9 @@ TEST_F(IntelTag, ExplanationNamesTheFolderTheFileAndTheLinesMatched)
         {"no tag line", "Other=1\r\n",
          {lookup, folder, PsipPath(), L"opened", PsipPath(), L"0 VendorTag lines matched: no tag"}},
         {"no file", std::nullopt, {lookup, folder, PsipPath(), L"missing: no tag"}},
+        {"a key cut in two at the 100-character mark", std::string(95, 'x') + "VendorTag=X\r\n",
+         {lookup, folder, PsipPath(), L"opened", PsipPath(),
+          L"0 VendorTag lines matched: no tag; 1 cut in two at a 100-character piece's end"}},
     };
     for (const Case& c : cases)
     {
