@@ -272,7 +272,8 @@ TEST(GatewayTag, FileReplacedWhileReadGivesOneVersionsTag)
     {
         std::vector<wchar_t> buffer(34, kCanary);
         const HRESULT hr = CGTWYNUVOEMTag().GetTag(buffer.data(), 34);
-        const std::wstring tag(buffer.data());
+        // A failure leaves the canary, with no terminator.
+        const std::wstring tag(buffer.data(), std::find(buffer.begin(), buffer.end(), L'\0') - buffer.begin());
         // A failure is the documented one of a file that kept changing, or
         // of one caught mid-rename.
         if (SUCCEEDED(hr) ? (tag != tags[0] && tag != tags[1])
