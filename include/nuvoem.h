@@ -89,10 +89,13 @@ typedef LONG KRORESULT;
  * returns, and every step the maker's reader took, in order. A fixed record
  * the caller owns: no allocation crosses the interface. Every string is
  * NUL-terminated and cut to its array.
- *   source: what was tried: a library's name or path, a file's full path,
- *     "path [section] key" for a profile value, a WMI namespace, class or
- *     "class.property";
- *   result: what it answered;
+ *   result: what the step's source answered;
+ *   reason: why, as one of the NUVOEM_REASON_ codes below;
+ *   decided: 1 on exactly one step, the one whose outcome is the call's
+ *     answer; 0 on every other;
+ *   source: what was tried: a library's name or the full path it was
+ *     loaded from, a file's full path, "path [section] key" for a profile
+ *     value, a WMI namespace, class or "class.property";
  *   detail: why, in plain words.
  * The readers take fewer steps than NUVOEM_EXPLAIN_MAX_STEPS; should one
  * take more, the last record says so and the rest are left out. */
@@ -100,9 +103,32 @@ typedef LONG KRORESULT;
 #define NUVOEM_EXPLAIN_SOURCE_CHARS 300u
 #define NUVOEM_EXPLAIN_DETAIL_CHARS 100u
 
+/* A step's reason. New codes may come; a host treats one it does not know
+ * as NUVOEM_REASON_FAILED. */
+#define NUVOEM_REASON_DONE         0u  /* a step on the way: looked up, opened, loaded, created */
+#define NUVOEM_REASON_FOUND        1u  /* the source gave the tag, or a value of it */
+#define NUVOEM_REASON_NO_TAG       2u  /* there and readable, but holds no tag: a key not set, no tag line, no value */
+#define NUVOEM_REASON_MISSING      3u  /* not there: no file, folder, library or object */
+#define NUVOEM_REASON_UNREADABLE   4u  /* there, but cannot be opened or loaded: locked, access denied, a folder,
+                                        * not a loadable image of this bitness */
+#define NUVOEM_REASON_EMPTY        5u  /* there, but its value is empty */
+#define NUVOEM_REASON_NOT_A_NUMBER 6u  /* a value that is not a number alone */
+#define NUVOEM_REASON_OUT_OF_RANGE 7u  /* a number outside what the source allows */
+#define NUVOEM_REASON_ENCODING     8u  /* text in another encoding than the reader reads */
+#define NUVOEM_REASON_CHANGED      9u  /* the source changed on every read */
+#define NUVOEM_REASON_NO_EXPORT    10u /* a library without the function the reader calls */
+#define NUVOEM_REASON_MAKER_FAILED 11u /* the maker's library answered failure, or an answer that is no tag */
+#define NUVOEM_REASON_OVERRUN      12u /* the maker's library wrote past its buffer */
+#define NUVOEM_REASON_NOT_TRIED    13u /* not tried: an earlier source decided */
+#define NUVOEM_REASON_CUT          14u /* the tag was cut to the caller's buffer */
+#define NUVOEM_REASON_REFUSED      15u /* the call's own arguments: the buffer, the vendor code */
+#define NUVOEM_REASON_FAILED       16u /* any other failure: a system library or service */
+
 typedef struct NUVOEM_EXPLAIN_STEP
 {
     HRESULT result;
+    uint32_t reason;  /* NUVOEM_REASON_ */
+    uint32_t decided; /* 1 on the deciding step */
     wchar_t source[NUVOEM_EXPLAIN_SOURCE_CHARS];
     wchar_t detail[NUVOEM_EXPLAIN_DETAIL_CHARS];
 } NUVOEM_EXPLAIN_STEP;
@@ -110,7 +136,7 @@ typedef struct NUVOEM_EXPLAIN_STEP
 typedef struct NUVOEM_EXPLANATION
 {
     HRESULT result;     /* what GetOEMVendorTag returns for the same arguments */
-    uint32_t stepCount; /* records used in steps, at most NUVOEM_EXPLAIN_MAX_STEPS */
+    uint32_t stepCount; /* records used in steps, at least 1, at most NUVOEM_EXPLAIN_MAX_STEPS */
     NUVOEM_EXPLAIN_STEP steps[NUVOEM_EXPLAIN_MAX_STEPS];
 } NUVOEM_EXPLANATION;
 
@@ -124,7 +150,7 @@ typedef struct NUVOEM_EXPLANATION
 
 /* The record's size is part of the binary interface, the same on x86 and
  * x64; it changes only with the explanation's identity. */
-NUVOEM_STATIC_ASSERT(sizeof(NUVOEM_EXPLANATION) == 25736, NUVOEM_EXPLANATION_is_25736_bytes);
+NUVOEM_STATIC_ASSERT(sizeof(NUVOEM_EXPLANATION) == 25992, NUVOEM_EXPLANATION_is_25992_bytes);
 
 /* Identities, 16 bytes in the Windows GUID layout. They are defined here
  * (static, one copy per translation unit) because the DLL exports nothing
@@ -140,9 +166,10 @@ static const GUID IID_INUVOEMInfoAll =
 /* Reached by QueryInterface from the OEM information object. */
 static const GUID IID_INUVOEMSystemMaker =
     { 0xAF2A04FA, 0x4066, 0x4327, { 0xAB, 0x28, 0x54, 0x31, 0xD1, 0xA9, 0x8B, 0x2D } };
-/* Reached by QueryInterface from the OEM information object. */
+/* Reached by QueryInterface from the OEM information object. A new
+ * identity for the record with reasons (the earlier one had none). */
 static const GUID IID_INUVOEMExplain =
-    { 0x8EFADE3E, 0x4E3C, 0x4DEC, { 0x87, 0x3F, 0xA9, 0xF3, 0x06, 0x8E, 0x79, 0x4B } };
+    { 0x2DC37FE3, 0xB056, 0x4B70, { 0xA9, 0x72, 0xA6, 0xE3, 0x48, 0x64, 0x39, 0xBF } };
 /* The one class GetFactory serves; the same 16 bytes as IID_INUVOEMInfoAll. */
 static const GUID CLSID_NUVOEMInfoAll =
     { 0x9EB30E4F, 0x4B7B, 0x4A0E, { 0xA3, 0x5F, 0x8F, 0x2B, 0xE8, 0x67, 0x6A, 0xA0 } };
@@ -226,7 +253,13 @@ struct NUVOEM_UUID("9EB30E4F-4B7B-4A0E-A35F-8F2BE8676AA0") INUVOEMInfoAll : publ
 {
     /* Writes the vendor tag of the maker named by vendorCode (one of the
      * NUVOEM_VENDOR_ codes) into buffer, which holds bufferChars UTF-16
-     * characters (at least NUVOEM_MIN_TAG_CHARS). */
+     * characters (at least NUVOEM_MIN_TAG_CHARS).
+     * Gateway and Intel: S_OK with the buffer untouched when the file is
+     * missing or holds no tag; the open's error, such as
+     * HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) or E_ACCESSDENIED, when
+     * it is there but cannot be read; Gateway
+     * HRESULT_FROM_WIN32(ERROR_RETRY) when the file changed on every read.
+     * Every failure leaves the buffer untouched. */
     virtual HRESULT STDMETHODCALLTYPE GetOEMVendorTag(const wchar_t* vendorCode, wchar_t* buffer,
                                                       uint32_t bufferChars) = 0;
 };
@@ -253,7 +286,7 @@ struct NUVOEM_UUID("AF2A04FA-4066-4327-AB28-5431D1A98B2D") INUVOEMSystemMaker : 
 /* QueryInterface on the OEM information object for IID_INUVOEMExplain hands
  * out a tear-off of that object, with the same identity rules as
  * INUVOEMSystemMaker. */
-struct NUVOEM_UUID("8EFADE3E-4E3C-4DEC-873F-A9F3068E794B") INUVOEMExplain : public IKroBase
+struct NUVOEM_UUID("2DC37FE3-B056-4B70-A972-A6E3486439BF") INUVOEMExplain : public IKroBase
 {
     /* Does what GetOEMVendorTag(vendorCode, buffer, bufferChars) does, with
      * the same buffer rules and the same writes to buffer, and records what
@@ -277,7 +310,7 @@ __CRT_UUID_DECL(IKroFactory, 0x00000001, 0x0000, 0x0000, 0x00, 0x00, 0x00, 0x00,
 __CRT_UUID_DECL(IKroFactory2, 0xAE9A53F3, 0xAF14, 0x4C9D, 0xA2, 0x6E, 0x77, 0xB5, 0xD2, 0x87, 0xA9, 0xCF)
 __CRT_UUID_DECL(INUVOEMInfoAll, 0x9EB30E4F, 0x4B7B, 0x4A0E, 0xA3, 0x5F, 0x8F, 0x2B, 0xE8, 0x67, 0x6A, 0xA0)
 __CRT_UUID_DECL(INUVOEMSystemMaker, 0xAF2A04FA, 0x4066, 0x4327, 0xAB, 0x28, 0x54, 0x31, 0xD1, 0xA9, 0x8B, 0x2D)
-__CRT_UUID_DECL(INUVOEMExplain, 0x8EFADE3E, 0x4E3C, 0x4DEC, 0x87, 0x3F, 0xA9, 0xF3, 0x06, 0x8E, 0x79, 0x4B)
+__CRT_UUID_DECL(INUVOEMExplain, 0x2DC37FE3, 0xB056, 0x4B70, 0xA9, 0x72, 0xA6, 0xE3, 0x48, 0x64, 0x39, 0xBF)
 #endif
 
 extern "C" {

@@ -9,6 +9,8 @@
 namespace
 {
 constexpr uint32_t kMaxSteps = NUVOEM_EXPLAIN_MAX_STEPS;
+const wchar_t kCallSource[] = L"GetOEMVendorTag";
+const wchar_t kEndedUnexpectedly[] = L"the reader ended with this result past its steps";
 const wchar_t kStepsLeftOut[] = L"more steps than an explanation holds: the rest are left out";
 
 // Copies text into a record's array, cut to its size and NUL-terminated.
@@ -30,20 +32,42 @@ class CExplanationLog final : public INUVOEMTagSteps
 public:
     explicit CExplanationLog(NUVOEM_EXPLANATION& record) noexcept : m_record(record) {}
 
-    void Step(const wchar_t* source, HRESULT result, const wchar_t* detail) noexcept override
+    void Step(const wchar_t* source, HRESULT result, uint32_t reason, const wchar_t* detail) noexcept override
     {
         if (m_record.stepCount == kMaxSteps)
         {
             NUVOEM_EXPLAIN_STEP& last = m_record.steps[kMaxSteps - 1];
             last.result = E_FAIL;
+            last.reason = NUVOEM_REASON_FAILED;
             CopyStepText(L"", last.source);
             CopyStepText(kStepsLeftOut, last.detail);
             return;
         }
         NUVOEM_EXPLAIN_STEP& step = m_record.steps[m_record.stepCount++];
         step.result = result;
+        step.reason = reason;
         CopyStepText(source, step.source);
         CopyStepText(detail, step.detail);
+    }
+
+    // Once the call has returned result: a failure no step carries (one
+    // raised past the reader's steps) gets a step of its own, and the last
+    // step that was tried decides.
+    void Finish(HRESULT result) noexcept
+    {
+        const uint32_t count = m_record.stepCount;
+        if (count == 0 || (FAILED(result) && m_record.steps[count - 1].result != result))
+        {
+            Step(kCallSource, result, NUVOEM_REASON_FAILED, kEndedUnexpectedly);
+        }
+        for (uint32_t step = m_record.stepCount; step-- > 0;)
+        {
+            if (m_record.steps[step].reason != NUVOEM_REASON_NOT_TRIED)
+            {
+                m_record.steps[step].decided = 1;
+                return;
+            }
+        }
     }
 
 private:
@@ -83,6 +107,7 @@ HRESULT ExplainVendorTag(const CNUVOEMVendorRow* table, const wchar_t* vendorCod
     }
     CExplanationLog log(*working);
     working->result = DispatchVendorTag(table, vendorCode, buffer, bufferChars, CNUVOEMTagSteps(&log));
+    log.Finish(working->result);
     std::memcpy(explanation, working.get(), sizeof(NUVOEM_EXPLANATION));
     return S_OK;
 }

@@ -1,5 +1,9 @@
 #include "NUVOEMTagSteps.h"
 
+#include "HexText.h"
+
+#include <windows.h>
+
 CNUVOEMStepText& CNUVOEMStepText::Append(const wchar_t* text) noexcept
 {
     for (; text != nullptr && *text != L'\0' && m_length + 1 < m_chars; ++text)
@@ -50,27 +54,45 @@ CNUVOEMStepText& CNUVOEMStepText::AppendSigned(int32_t value) noexcept
 
 CNUVOEMStepText& CNUVOEMStepText::AppendHex(uint32_t value, std::size_t digits) noexcept
 {
-    static const wchar_t kHexDigits[] = L"0123456789ABCDEF";
     wchar_t text[11] = L"0x";
     std::size_t count = 8;
     while (count > digits && ((value >> ((count - 1) * 4)) & 0xF) == 0)
     {
         --count;
     }
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        text[2 + i] = kHexDigits[(value >> ((count - 1 - i) * 4)) & 0xF];
-    }
+    WriteHexDigits(value, count, text + 2);
     text[2 + count] = L'\0';
     return Append(text);
 }
 
-void CNUVOEMTagSteps::Describe(HRESULT result, DescribeFunction function, void* describe) const noexcept
+CNUVOEMStepText& CNUVOEMStepText::AppendSystemText(HRESULT result) noexcept
+{
+    if (result == S_OK)
+    {
+        return *this;
+    }
+    wchar_t text[NUVOEM_EXPLAIN_DETAIL_CHARS] = L"";
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  static_cast<DWORD>(result), 0, text, NUVOEM_EXPLAIN_DETAIL_CHARS, nullptr);
+    // The system's texts end in a line end, often after a full stop.
+    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' '
+                          || text[length - 1] == L'.'))
+    {
+        text[--length] = L'\0';
+    }
+    if (length == 0)
+    {
+        return Append(L"error ").AppendHex(static_cast<uint32_t>(result));
+    }
+    return Append(text);
+}
+
+void CNUVOEMTagSteps::Describe(HRESULT result, uint32_t reason, DescribeFunction function, void* describe) const noexcept
 {
     wchar_t sourceText[NUVOEM_EXPLAIN_SOURCE_CHARS];
     wchar_t detailText[NUVOEM_EXPLAIN_DETAIL_CHARS];
     CNUVOEMStepText source(sourceText);
     CNUVOEMStepText detail(detailText);
     function(describe, source, detail);
-    m_sink->Step(source.Get(), result, detail.Get());
+    m_sink->Step(source.Get(), result, reason, detail.Get());
 }

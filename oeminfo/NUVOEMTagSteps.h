@@ -28,6 +28,9 @@ public:
     CNUVOEMStepText& AppendSigned(int32_t value) noexcept;
     // 0x and at least `digits` upper-case hexadecimal digits.
     CNUVOEMStepText& AppendHex(uint32_t value, std::size_t digits = 8) noexcept;
+    // The system's text for result (FormatMessage), or its number when
+    // the system has none; nothing for S_OK.
+    CNUVOEMStepText& AppendSystemText(HRESULT result) noexcept;
 
     // Writes into text, which it starts empty; the array outlives it.
     template <std::size_t TChars>
@@ -49,11 +52,12 @@ using CNUVOEMStepDetail = CNUVOEMStepText;
 
 // The one narrow interface a reader reports through: the source tried (a
 // library, a file's full path, a profile section and key, a WMI object),
-// what it answered, and why, in plain words.
+// what it answered, why as a reason code (NUVOEM_REASON_), and why in
+// plain words.
 class INUVOEMTagSteps
 {
 public:
-    virtual void Step(const wchar_t* source, HRESULT result, const wchar_t* detail) noexcept = 0;
+    virtual void Step(const wchar_t* source, HRESULT result, uint32_t reason, const wchar_t* detail) noexcept = 0;
 
 protected:
     ~INUVOEMTagSteps() = default;
@@ -68,22 +72,22 @@ public:
 
     bool IsListening() const noexcept { return m_sink != nullptr; }
 
-    void Report(const wchar_t* source, HRESULT result, const wchar_t* detail) const noexcept
+    void Report(const wchar_t* source, HRESULT result, uint32_t reason, const wchar_t* detail) const noexcept
     {
         if (m_sink != nullptr)
         {
-            m_sink->Step(source, result, detail);
+            m_sink->Step(source, result, reason, detail);
         }
     }
 
     // describe(source, detail) fills both texts; it runs only when a sink
     // is there.
     template <class TDescribe>
-    void Report(HRESULT result, TDescribe&& describe) const noexcept
+    void Report(HRESULT result, uint32_t reason, TDescribe&& describe) const noexcept
     {
         if (m_sink != nullptr)
         {
-            Describe(result, &CallDescribe<TDescribe>, &describe);
+            Describe(result, reason, &CallDescribe<TDescribe>, &describe);
         }
     }
 
@@ -99,7 +103,7 @@ private:
     // Out of line and one for all: the texts' arrays take room in no
     // plain call's frame, and each place that tells a step adds only its
     // own describing.
-    void Describe(HRESULT result, DescribeFunction function, void* describe) const noexcept;
+    void Describe(HRESULT result, uint32_t reason, DescribeFunction function, void* describe) const noexcept;
 
     INUVOEMTagSteps* m_sink;
 };

@@ -2,10 +2,19 @@
 // the buffer convention they share.
 #pragma once
 
+#include "HResultError.h"
 #include "NUVOEMTagSteps.h"
 #include "nuvoem.h"
 
 #include <cstdint>
+
+// The smallest capacity accepted, terminator included.
+constexpr uint32_t kMinTagBufferChars = NUVOEM_MIN_TAG_CHARS;
+
+// The buffer checks, in their order: a null buffer gives E_POINTER, then a
+// capacity below kMinTagBufferChars gives
+// HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER); S_OK when both pass.
+HRESULT CheckTagBuffer(const wchar_t* buffer, uint32_t bufferChars) noexcept;
 
 // Stateless: a reader holds nothing of the maker's source between calls,
 // only where to tell its steps, which is nowhere unless a host asked why.
@@ -19,13 +28,15 @@ public:
     virtual HRESULT GetTag(wchar_t* buffer, uint32_t bufferChars) = 0;
 
 protected:
+    // The entry of every reader operation: the buffer checks, then body
+    // (which returns an HRESULT) under the guard that turns a throw into
+    // the result. Nothing leaves it.
+    template <class TBody>
+    static HRESULT Enter(const wchar_t* buffer, uint32_t bufferChars, TBody&& body) noexcept
+    {
+        const HRESULT checked = CheckTagBuffer(buffer, bufferChars);
+        return FAILED(checked) ? checked : GuardHResult(body);
+    }
+
     const CNUVOEMTagSteps m_steps;
 };
-
-// The smallest capacity accepted, terminator included.
-constexpr uint32_t kMinTagBufferChars = NUVOEM_MIN_TAG_CHARS;
-
-// The buffer checks, in their order: a null buffer gives E_POINTER, then a
-// capacity below kMinTagBufferChars gives
-// HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER); S_OK when both pass.
-HRESULT CheckTagBuffer(const wchar_t* buffer, uint32_t bufferChars) noexcept;

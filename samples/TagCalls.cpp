@@ -12,8 +12,24 @@ namespace NuvoemTag
 namespace
 {
 // Gateway and Intel leave the buffer as it was when the maker's source
-// holds no tag, so each call starts from an empty string.
+// holds no tag, so each call starts from this non-character: still there
+// afterwards, no tag was written (an empty tag is one).
 const uint32_t kTagChars = 256;
+const wchar_t kUntouched = L'\xFFFF';
+
+std::vector<wchar_t> TagBuffer()
+{
+    std::vector<wchar_t> buffer(kTagChars, L'\0');
+    buffer[0] = kUntouched;
+    return buffer;
+}
+
+void TakeTag(Answer& answer, const std::vector<wchar_t>& buffer)
+{
+    answer.hasTag = SUCCEEDED(answer.hr) && buffer[0] != kUntouched;
+    answer.tag = answer.hasTag ? std::wstring(buffer.data()) : std::wstring();
+}
+
 const uint32_t kManufacturerChars = 256;
 
 // Owns the loaded library.
@@ -70,7 +86,7 @@ Answer Explain(const ComPtr<INUVOEMInfoAll>& info, const std::wstring& code)
     answer.explained = true;
     ComPtr<INUVOEMExplain> explain;
     const KRORESULT queried = info.As(&explain);
-    std::vector<wchar_t> buffer(kTagChars, L'\0');
+    std::vector<wchar_t> buffer = TagBuffer();
     if (KRO_FAILED(queried))
     {
         answer.hr = info->GetOEMVendorTag(code.c_str(), buffer.data(), kTagChars);
@@ -92,13 +108,10 @@ Answer Explain(const ComPtr<INUVOEMInfoAll>& info, const std::wstring& code)
         for (uint32_t i = 0; i < explanation->stepCount && i < NUVOEM_EXPLAIN_MAX_STEPS; ++i)
         {
             const NUVOEM_EXPLAIN_STEP& step = explanation->steps[i];
-            answer.steps.push_back({step.source, step.result, step.detail});
+            answer.steps.push_back({step.source, step.result, step.detail, step.reason, step.decided != 0});
         }
     }
-    if (SUCCEEDED(answer.hr))
-    {
-        answer.tag = buffer.data();
-    }
+    TakeTag(answer, buffer);
     return answer;
 }
 } // namespace
@@ -190,12 +203,11 @@ bool AskLibrary(Options& options, Asked* asked, LibraryError* failure)
                 answers.push_back(Explain(info, code));
                 continue;
             }
-            std::vector<wchar_t> buffer(kTagChars, L'\0');
-            const HRESULT hr = info->GetOEMVendorTag(code.c_str(), buffer.data(), kTagChars);
+            std::vector<wchar_t> buffer = TagBuffer();
             Answer answer;
             answer.code = code;
-            answer.hr = hr;
-            answer.tag = SUCCEEDED(hr) ? std::wstring(buffer.data()) : std::wstring();
+            answer.hr = info->GetOEMVendorTag(code.c_str(), buffer.data(), kTagChars);
+            TakeTag(answer, buffer);
             answers.push_back(answer);
         }
     }

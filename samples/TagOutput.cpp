@@ -1,5 +1,7 @@
 #include "TagOutput.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <memory>
 
@@ -139,6 +141,24 @@ const char* MakerOf(const std::wstring& code)
     return "unknown";
 }
 
+const char* ReasonNameOf(uint32_t reason)
+{
+    // In the order of the codes.
+    static const char* const kNames[] = {
+        "done", "found", "no-tag", "missing", "unreadable", "empty", "not-a-number", "out-of-range", "encoding",
+        "changed", "no-export", "maker-failed", "overrun", "not-tried", "cut", "refused", "failed",
+    };
+    static_assert(sizeof kNames / sizeof kNames[0] == NUVOEM_REASON_FAILED + 1, "a name for every reason");
+    return reason <= NUVOEM_REASON_FAILED ? kNames[reason] : kNames[NUVOEM_REASON_FAILED];
+}
+
+// The tag as JSON: null when the library wrote none (a failure, or a
+// reader whose source holds no tag), else its text, maybe empty.
+static std::string TagJson(const Answer& answer)
+{
+    return answer.hasTag ? JsonString(ToUtf8(answer.tag)) : "null";
+}
+
 std::string Hex(long value)
 {
     char text[16];
@@ -267,16 +287,24 @@ void PrintJson(const std::wstring& dllPath, const char* libraryVersion, const Fi
                     separator, JsonString(ToUtf8(answer.code)).c_str(),
                     JsonString(MakerOf(answer.code)).c_str(), JsonString(Hex(answer.hr)).c_str(),
                     JsonStringOrNull(name).c_str(), SUCCEEDED(answer.hr) ? "true" : "false",
-                    JsonString(ToUtf8(answer.tag)).c_str());
+                    TagJson(answer).c_str());
         if (answer.explained)
         {
             std::printf(", \"sources\": [");
             const char* stepSeparator = "";
-            for (const Step& step : answer.steps)
+            // The host's own step (no explanation to be had) is the only
+            // one, and decides.
+            const bool anyDecided = std::any_of(answer.steps.begin(), answer.steps.end(),
+                                                [](const Step& step) { return step.decided; });
+            for (size_t i = 0; i < answer.steps.size(); ++i)
             {
-                std::printf("%s\n    {\"source\": %s, \"result\": %s, \"detail\": %s}", stepSeparator,
-                            JsonString(ToUtf8(step.source)).c_str(), JsonString(Hex(step.hr)).c_str(),
-                            JsonString(ToUtf8(step.detail)).c_str());
+                const Step& step = answer.steps[i];
+                const bool decided = anyDecided ? step.decided : i + 1 == answer.steps.size();
+                std::printf("%s\n    {\"source\": %s, \"result\": %s, \"resultName\": %s, \"reason\": %s, "
+                            "\"decided\": %s, \"detail\": %s}",
+                            stepSeparator, JsonString(ToUtf8(step.source)).c_str(), JsonString(Hex(step.hr)).c_str(),
+                            JsonStringOrNull(ResultNameOf(step.hr)).c_str(), JsonString(ReasonNameOf(step.reason)).c_str(),
+                            decided ? "true" : "false", JsonString(ToUtf8(step.detail)).c_str());
                 stepSeparator = ",";
             }
             std::printf("]");

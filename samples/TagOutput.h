@@ -31,6 +31,8 @@ std::string JsonStringOrNull(const char* text);
 std::string TrimRight(std::string text);
 const char* ResultNameOf(HRESULT hr);
 const char* MakerOf(const std::wstring& code);
+// The JSON name of a step's reason, such as "missing".
+const char* ReasonNameOf(uint32_t reason);
 std::string Hex(long value);
 // The system's text for a Windows error or HRESULT; empty when it has none.
 std::string SystemMessage(DWORD code);
@@ -56,12 +58,15 @@ struct WindowsError
     }
 };
 
-// One step of an explanation: a source the reader tried, what it answered, why.
+// One step of an explanation: a source the reader tried, what it answered,
+// why (a NUVOEM_REASON_ code and in words), and whether it decided.
 struct Step
 {
     std::wstring source;
     HRESULT hr;
     std::wstring detail;
+    uint32_t reason = NUVOEM_REASON_FAILED;
+    bool decided = false;
 };
 
 struct Answer
@@ -69,6 +74,7 @@ struct Answer
     std::wstring code;
     HRESULT hr = E_FAIL;
     std::wstring tag;
+    bool hasTag = false;  // the library wrote a tag, maybe an empty one
     bool explained = false;  // --explain: steps holds the reader's steps
     std::vector<Step> steps;
 };

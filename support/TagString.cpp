@@ -34,6 +34,15 @@ void CTagString::Append(const wchar_t* text, std::size_t count)
     m_data[m_length] = L'\0';
 }
 
+void CTagString::Clear() noexcept
+{
+    m_length = 0;
+    if (m_data != nullptr)
+    {
+        m_data[0] = L'\0';
+    }
+}
+
 void CTagString::TrimEnd(wchar_t character) noexcept
 {
     while (m_length > 0 && m_data[m_length - 1] == character)

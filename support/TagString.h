@@ -20,6 +20,8 @@ public:
 
     void Append(const wchar_t* text);
     void Append(const wchar_t* text, std::size_t count);
+    // Empty again; the memory stays for the next appends.
+    void Clear() noexcept;
     // Removes the unbroken run of `character` that ends the string.
     void TrimEnd(wchar_t character) noexcept;
 

@@ -74,7 +74,7 @@ expect_json "version of a missing library in JSON" 3 \
 
 expect "unknown code fails"    1 "^003  unknown  0x80004005 E_FAIL$" -- 003
 expect_json "json fields"      1 \
-    'd["results"] == [{"code": "003", "maker": "unknown", "result": "0x80004005", "name": "E_FAIL", "succeeded": False, "tag": ""}]' \
+    'd["results"] == [{"code": "003", "maker": "unknown", "result": "0x80004005", "name": "E_FAIL", "succeeded": False, "tag": None}]' \
     -- --json 003
 expect "one code alone"        0 '"code": "006", "maker": "Intel"'  -- --json 006
 no_trailing_blanks "no trailing blanks in the table" -- 001 002 016 006 003
@@ -122,6 +122,9 @@ and d['results'][3]['sources'][0]['source'] == 'SHGetFolderPathW(CSIDL_PROGRAM_F
 and d['results'][3]['sources'][-1]['source'].endswith(r'\intel\PSIP.INI')
 and d['results'][0]['sources'][0]['source'] == 'CoInitialize'
 and d['results'][0]['sources'][-1]['result'] == d['results'][0]['result']
+and all(sum(s['decided'] for s in r['sources']) == 1 and s['reason'] and 'resultName' in s
+        for r in d['results'] for s in r['sources'])
+and d['results'][1]['tag'] is None
 " -- --explain --json 001 002 016 006
 expect "explain as text" 0 "^     C:.windows.system32.partner.ini \[General\] Model$" -- --explain 016
 expect "--version with --explain" 2 "--version takes no --explain" -- --version --explain

@@ -14,6 +14,12 @@ namespace
 {
 using Microsoft::WRL::ComPtr;
 
+// A step of the connection or the query: done, or the service failed.
+uint32_t Progress(HRESULT result) noexcept
+{
+    return SUCCEEDED(result) ? NUVOEM_REASON_DONE : NUVOEM_REASON_FAILED;
+}
+
 const wchar_t kWmiNamespacePath[] = L"\\\\.\\root\\cimv2";
 const wchar_t kQueryLanguage[] = L"WQL";
 const wchar_t kEnclosureQuery[] = L"select * from Win32_SystemEnclosure";
@@ -48,18 +54,12 @@ const wchar_t* VariantTypeName(VARTYPE type) noexcept
 
 HRESULT CDELLNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
 {
-    return GuardHResult([&] {
-        const HRESULT checked = CheckTagBuffer(buffer, bufferChars);
-        if (FAILED(checked))
-        {
-            return checked;
-        }
-
+    return Enter(buffer, bufferChars, [&] {
         // Referenced for this call; declared first, so released last.
         const CComLibraries com;
         if (FAILED(com.LoadResult()))
         {
-            m_steps.Report(com.LoadResult(), [](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+            m_steps.Report(com.LoadResult(), NUVOEM_REASON_FAILED, [](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
                 source.Append(CSystemLibrary::NameOf(ESystemLibrary::Ole32))
                     .Append(L", ")
                     .Append(CSystemLibrary::NameOf(ESystemLibrary::OleAut32));
@@ -71,10 +71,10 @@ HRESULT CDELLNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         const HRESULT initializeResult = com.coInitialize(nullptr);
         if (FAILED(initializeResult) && initializeResult != RPC_E_CHANGED_MODE)
         {
-            m_steps.Report(kCoInitialize, initializeResult, L"COM cannot be used on this thread");
+            m_steps.Report(kCoInitialize, initializeResult, NUVOEM_REASON_FAILED, L"COM cannot be used on this thread");
             return initializeResult;
         }
-        m_steps.Report(kCoInitialize, initializeResult,
+        m_steps.Report(kCoInitialize, initializeResult, NUVOEM_REASON_DONE,
                        initializeResult == RPC_E_CHANGED_MODE ? L"the thread is in the multithreaded apartment: used as it is"
                        : initializeResult == S_FALSE          ? L"COM was already initialised on this thread"
                                                               : L"COM initialised on this thread for this call");
@@ -99,36 +99,44 @@ HRESULT CDELLNUVOEMTag::QueryWmiProperty(const CComLibraries& com, const wchar_t
                                          CTagString& value, bool& hasValue) const
 {
     hasValue = false;
+    // Declared in the order acquired: leaving the scope releases in the
+    // reverse order, the enumerator, the services, the locator. Each
+    // failing step's result is the answer.
+    ComPtr<IWbemLocator> locator;
+    ComPtr<IWbemServices> services;
+    ComPtr<IEnumWbemClassObject> enumerator;
+    HRESULT hr = Connect(com, locator, services);
+    if (SUCCEEDED(hr))
+    {
+        hr = Query(com, services.Get(), query, enumerator);
+    }
+    if (SUCCEEDED(hr))
+    {
+        hr = ReadFirstObject(com, enumerator.Get(), property, value, hasValue);
+    }
+    return hr;
+}
+
+HRESULT CDELLNUVOEMTag::Connect(const CComLibraries& com, ComPtr<IWbemLocator>& locator,
+                                ComPtr<IWbemServices>& services) const
+{
     // WMI takes its strings as BSTRs.
     const CBstrOwner namespacePath(com, kWmiNamespacePath);
-    const CBstrOwner language(com, kQueryLanguage);
-    const CBstrOwner queryText(com, query);
-    if (!namespacePath || !language || !queryText)
+    if (!namespacePath)
     {
         // Out of memory: not an outcome of the query, so raised.
         ThrowHResult(E_OUTOFMEMORY);
     }
-
-    // Declared in the order acquired: leaving the scope releases in the
-    // reverse order, the value, the class object, the enumerator, the
-    // services, the locator. The class object goes early, right after its
-    // property is read. Each failing step's result is the answer.
-    ComPtr<IWbemLocator> locator;
-    ComPtr<IWbemServices> services;
-    ComPtr<IEnumWbemClassObject> enumerator;
-    ComPtr<IWbemClassObject> classObject;
-    CVariantOwner propertyValue(com);
-
     HRESULT hr = com.coCreateInstance(__uuidof(WbemLocator), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWbemLocator),
                                       reinterpret_cast<void**>(locator.ReleaseAndGetAddressOf()));
-    m_steps.Report(kLocatorClass, hr, SUCCEEDED(hr) ? L"created" : L"cannot be created: no WMI service here");
+    m_steps.Report(kLocatorClass, hr, Progress(hr), SUCCEEDED(hr) ? L"created" : L"cannot be created: no WMI service here");
     if (FAILED(hr))
     {
         return hr;
     }
     hr = locator->ConnectServer(namespacePath.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
                                 services.ReleaseAndGetAddressOf());
-    m_steps.Report(kWmiNamespacePath, hr, SUCCEEDED(hr) ? L"connected" : L"cannot be connected to");
+    m_steps.Report(kWmiNamespacePath, hr, Progress(hr), SUCCEEDED(hr) ? L"connected" : L"cannot be connected to");
     if (FAILED(hr))
     {
         return hr;
@@ -137,36 +145,48 @@ HRESULT CDELLNUVOEMTag::QueryWmiProperty(const CComLibraries& com, const wchar_t
     // stays as the host left it.
     hr = com.coSetProxyBlanket(services.Get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
                                RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
-    m_steps.Report(kProxyBlanket, hr, SUCCEEDED(hr) ? L"set on the connection" : L"the connection's security cannot be set");
-    if (FAILED(hr))
-    {
-        return hr;
-    }
-    hr = services->ExecQuery(language.Get(), queryText.Get(), WBEM_FLAG_FORWARD_ONLY, nullptr,
-                             enumerator.ReleaseAndGetAddressOf());
-    m_steps.Report(query, hr, SUCCEEDED(hr) ? L"run" : L"the query failed");
-    if (FAILED(hr))
-    {
-        return hr;
-    }
+    m_steps.Report(kProxyBlanket, hr, Progress(hr), SUCCEEDED(hr) ? L"set on the connection" : L"the connection's security cannot be set");
+    return hr;
+}
 
-    // Only the count tells whether an object came: a failed call that
-    // returned none is simply no object.
+HRESULT CDELLNUVOEMTag::Query(const CComLibraries& com, IWbemServices* services, const wchar_t* query,
+                              ComPtr<IEnumWbemClassObject>& enumerator) const
+{
+    const CBstrOwner language(com, kQueryLanguage);
+    const CBstrOwner queryText(com, query);
+    if (!language || !queryText)
+    {
+        ThrowHResult(E_OUTOFMEMORY);
+    }
+    const HRESULT hr = services->ExecQuery(language.Get(), queryText.Get(), WBEM_FLAG_FORWARD_ONLY, nullptr,
+                                           enumerator.ReleaseAndGetAddressOf());
+    m_steps.Report(query, hr, Progress(hr), SUCCEEDED(hr) ? L"run" : L"the query failed");
+    return hr;
+}
+
+HRESULT CDELLNUVOEMTag::ReadFirstObject(const CComLibraries& com, IEnumWbemClassObject* enumerator,
+                                        const wchar_t* property, CTagString& value, bool& hasValue) const
+{
+    // The class object goes right after its property is read, before the
+    // value. Only the count tells whether an object came: a failed call
+    // that returned none is simply no object.
+    CVariantOwner propertyValue(com);
+    ComPtr<IWbemClassObject> classObject;
     ULONG returned = 0;
     enumerator->Next(WBEM_NO_WAIT, 1, classObject.ReleaseAndGetAddressOf(), &returned);
     if (returned == 0)
     {
-        m_steps.Report(kEnclosureClass, S_OK, L"no object: no value, so the tag is empty");
+        m_steps.Report(kEnclosureClass, S_OK, NUVOEM_REASON_MISSING, L"no object: no value, so the tag is empty");
         return S_OK;
     }
+    m_steps.Report(kEnclosureClass, S_OK, NUVOEM_REASON_DONE, L"an object came");
 
-    m_steps.Report(kEnclosureClass, S_OK, L"an object came");
-
-    hr = classObject->Get(property, 0, propertyValue.Get(), nullptr, nullptr);
+    HRESULT hr = classObject->Get(property, 0, propertyValue.Get(), nullptr, nullptr);
     classObject.Reset();
     if (FAILED(hr))
     {
-        ReportProperty(property, hr, hr == static_cast<HRESULT>(WBEM_E_NOT_FOUND) ? L"not found: this WMI has no such property"
+        const bool notFound = hr == static_cast<HRESULT>(WBEM_E_NOT_FOUND);
+        ReportProperty(property, hr, notFound ? NUVOEM_REASON_MISSING : NUVOEM_REASON_UNREADABLE, notFound ? L"not found: this WMI has no such property"
                                                             : L"cannot be read");
         return hr;
     }
@@ -177,7 +197,7 @@ HRESULT CDELLNUVOEMTag::QueryWmiProperty(const CComLibraries& com, const wchar_t
         hr = com.variantChangeType(variant, variant, 0, VT_BSTR);
         if (FAILED(hr))
         {
-            ReportProperty(property, hr, VariantTypeName(type), L", which does not convert to a string");
+            ReportProperty(property, hr, NUVOEM_REASON_UNREADABLE, VariantTypeName(type), L", which does not convert to a string");
             return hr;
         }
     }
@@ -187,14 +207,14 @@ HRESULT CDELLNUVOEMTag::QueryWmiProperty(const CComLibraries& com, const wchar_t
         value.Append(V_BSTR(variant));
         hasValue = true;
     }
-    ReportProperty(property, S_OK, VariantTypeName(type), hasValue ? L": the tag is its text" : L": no value, so the tag is empty");
+    ReportProperty(property, S_OK, hasValue ? NUVOEM_REASON_FOUND : NUVOEM_REASON_NO_TAG, VariantTypeName(type), hasValue ? L": the tag is its text" : L": no value, so the tag is empty");
     return S_OK;
 }
 
-void CDELLNUVOEMTag::ReportProperty(const wchar_t* property, HRESULT result, const wchar_t* what,
+void CDELLNUVOEMTag::ReportProperty(const wchar_t* property, HRESULT result, uint32_t reason, const wchar_t* what,
                                     const wchar_t* why) const noexcept
 {
-    m_steps.Report(result, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    m_steps.Report(result, reason, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
         source.Append(kEnclosureClass).Append(L".").Append(property);
         detail.Append(what).Append(why);
     });

@@ -5,6 +5,9 @@
 #include "NUVOEMVendorTag.h"
 #include "TagString.h"
 
+#include <wbemidl.h>
+#include <wrl/client.h>
+
 class CComLibraries;
 
 class CDELLNUVOEMTag : public CNUVOEMVendorTag
@@ -26,7 +29,16 @@ private:
     HRESULT QueryWmiProperty(const CComLibraries& com, const wchar_t* query, const wchar_t* property,
                              CTagString& value, bool& hasValue) const;
 
+    // The query's three steps: connect to root\cimv2, run the query, read
+    // the property of its first object.
+    HRESULT Connect(const CComLibraries& com, Microsoft::WRL::ComPtr<IWbemLocator>& locator,
+                    Microsoft::WRL::ComPtr<IWbemServices>& services) const;
+    HRESULT Query(const CComLibraries& com, IWbemServices* services, const wchar_t* query,
+                  Microsoft::WRL::ComPtr<IEnumWbemClassObject>& enumerator) const;
+    HRESULT ReadFirstObject(const CComLibraries& com, IEnumWbemClassObject* enumerator, const wchar_t* property,
+                            CTagString& value, bool& hasValue) const;
+
     // The step that reads the enclosure's property: its type, and what it means.
-    void ReportProperty(const wchar_t* property, HRESULT result, const wchar_t* what,
+    void ReportProperty(const wchar_t* property, HRESULT result, uint32_t reason, const wchar_t* what,
                         const wchar_t* why = L"") const noexcept;
 };

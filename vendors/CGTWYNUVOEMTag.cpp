@@ -1,9 +1,11 @@
 #include "CGTWYNUVOEMTag.h"
 
-#include "HResultError.h"
+#include "FileState.h"
 #include "NUVOEMVendorTable.h"
 #include "TagCopy.h"
 #include "TagString.h"
+
+#include <iterator>
 
 namespace
 {
@@ -17,66 +19,137 @@ const wchar_t kSection[] = L"General";
 const wchar_t* const kKeys[] = {
     L"Mfg", L"Model", L"Year", L"Quarter", L"SystemType", L"Channel", L"Language",
 };
+constexpr size_t kKeyCount = std::size(kKeys);
 
 // Terminator included: one value contributes at most 33 characters.
 constexpr DWORD kValueChars = 34;
+using CValues = wchar_t[kKeyCount][kValueChars];
+
+// The keys in order into values, up to the first missing or empty one;
+// how many were read. The profile functions give the empty default for a
+// missing file, section or key, and for a file they cannot open.
+size_t ReadKeys(CValues& values) noexcept
+{
+    size_t count = 0;
+    while (count < kKeyCount)
+    {
+        // The count returned is not needed: the value is cut to
+        // kValueChars - 1 and NUL-terminated either way.
+        values[count][0] = L'\0';
+        GetPrivateProfileStringW(kSection, kKeys[count], L"", values[count], kValueChars, kPartnerIniPath);
+        if (values[count++][0] == L'\0')
+        {
+            break;
+        }
+    }
+    return count;
+}
+
+// The folder WOW64 redirection makes a 32-bit process read, when it does.
+void AppendRedirection(CNUVOEMStepText& detail) noexcept
+{
+    BOOL wow64 = FALSE;
+    wchar_t folder[MAX_PATH] = L"";
+    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64 && GetSystemWow64DirectoryW(folder, MAX_PATH) != 0)
+    {
+        detail.Append(L" (this 32-bit process reads it in ").Append(folder).Append(L")");
+    }
+}
+
+void AppendFileStep(CNUVOEMStepSource& source) noexcept
+{
+    source.Append(kPartnerIniPath);
+}
+// The steps of one consistent read: each key read, and what it means for
+// the tag.
+void ReportKeys(const CNUVOEMTagSteps& steps, const CValues& values, size_t count) noexcept
+{
+    for (size_t key = 0; key < count; ++key)
+    {
+        const wchar_t* const value = values[key];
+        const bool missing = key == 0 && value[0] == L'\0' && GetFileAttributesW(kPartnerIniPath) == INVALID_FILE_ATTRIBUTES;
+        const uint32_t reason = value[0] != L'\0' ? NUVOEM_REASON_FOUND : missing ? NUVOEM_REASON_MISSING : NUVOEM_REASON_NO_TAG;
+        steps.Report(S_OK, reason, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+            AppendFileStep(source);
+            source.Append(L" [").Append(kSection).Append(L"] ").Append(kKeys[key]);
+            if (value[0] != L'\0')
+            {
+                detail.Append(L"set: \"").Append(value).Append(key + 1 == kKeyCount ? L"\"; the tag is all seven values" : L"\"");
+            }
+            else if (key > 0)
+            {
+                detail.Append(L"not set: the tag is the ").AppendDecimal(static_cast<uint32_t>(key))
+                    .Append(L" value(s) before");
+            }
+            else if (missing)
+            {
+                detail.Append(L"not set: the file is missing");
+                AppendRedirection(detail);
+                detail.Append(L"; no tag");
+            }
+            else
+            {
+                detail.Append(L"not set: no tag");
+            }
+        });
+    }
+}
 } // namespace
 
 HRESULT CGTWYNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
 {
-    return GuardHResult([&]() -> HRESULT {
-        const HRESULT checked = CheckTagBuffer(buffer, bufferChars);
-        if (FAILED(checked))
+    return Enter(buffer, bufferChars, [&]() -> HRESULT {
+        // The seven profile reads each open the file again: the tag is one
+        // version's only when the file stayed the same across them.
+        for (int read = 0; read < kFileReads; ++read)
         {
-            return checked;
-        }
-
-        CTagString tag;
-        uint32_t position = 0;
-        for (const wchar_t* key : kKeys)
-        {
-            // A missing file, section or key leaves the empty default. The
-            // count returned is not needed: the value is cut to
-            // kValueChars - 1 and NUL-terminated either way.
-            wchar_t value[kValueChars] = {};
-            GetPrivateProfileStringW(kSection, key, L"", value, kValueChars, kPartnerIniPath);
-            ReportKey(key, value, ++position);
-            if (value[0] == L'\0')
+            const CFileStamp before = CFileStamp::Of(kPartnerIniPath);
+            CValues values;
+            const size_t count = ReadKeys(values);
+            // An empty value of a file that is there: not set, or the file
+            // cannot be read at all, which the profile functions do not tell.
+            if (before.present && values[count - 1][0] == L'\0')
             {
-                break;
+                const HRESULT opened = ProbeFileRead(kPartnerIniPath);
+                if (FAILED(opened) && !IsAbsence(opened))
+                {
+                    m_steps.Report(opened, NUVOEM_REASON_UNREADABLE, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+                        AppendFileStep(source);
+                        detail.Append(L"there, but cannot be read: ").AppendSystemText(opened);
+                    });
+                    return opened;
+                }
             }
-            tag.Append(value);
-        }
-
-        // No tag: the caller's buffer keeps what it held.
-        if (tag.IsEmpty())
-        {
+            if (!before.IsSameAs(CFileStamp::Of(kPartnerIniPath)))
+            {
+                continue;
+            }
+            ReportKeys(m_steps, values, count);
+            CTagString tag;
+            for (size_t key = 0; key < count && values[key][0] != L'\0'; ++key)
+            {
+                tag.Append(values[key]);
+            }
+            if (tag.Length() > bufferChars - 1)
+            {
+                m_steps.Report(S_OK, NUVOEM_REASON_CUT, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+                    AppendFileStep(source);
+                    detail.Append(L"the tag of ").AppendDecimal(static_cast<uint32_t>(tag.Length()))
+                        .Append(L" characters is cut at ").AppendDecimal(bufferChars - 1).Append(L", the buffer's room");
+                });
+            }
+            // No tag: the caller's buffer keeps what it held.
+            if (!tag.IsEmpty())
+            {
+                CopyTagTruncated(tag.Data(), tag.Length(), buffer, bufferChars);
+            }
             return S_OK;
         }
-        CopyTagTruncated(tag.Data(), tag.Length(), buffer, bufferChars);
-        return S_OK;
-    });
-}
-
-void CGTWYNUVOEMTag::ReportKey(const wchar_t* key, const wchar_t* value, uint32_t position) const noexcept
-{
-    m_steps.Report(S_OK, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
-        source.Append(kPartnerIniPath).Append(L" [").Append(kSection).Append(L"] ").Append(key);
-        const bool last = position == sizeof kKeys / sizeof kKeys[0];
-        if (value[0] != L'\0')
-        {
-            detail.Append(L"set: \"").Append(value).Append(last ? L"\"; the tag is all seven values" : L"\"");
-        }
-        else if (position > 1)
-        {
-            detail.Append(L"not set: the tag is the ").AppendDecimal(position - 1).Append(L" value(s) before");
-        }
-        else
-        {
-            detail.Append(GetFileAttributesW(kPartnerIniPath) == INVALID_FILE_ATTRIBUTES
-                              ? L"not set: the file is missing; no tag"
-                              : L"not set: no tag");
-        }
+        m_steps.Report(kFileKeptChanging, NUVOEM_REASON_CHANGED, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+            AppendFileStep(source);
+            detail.Append(L"changed while read, ").AppendDecimal(kFileReads).Append(L" times: no tag");
+        });
+        return kFileKeptChanging;
     });
 }
 

@@ -9,10 +9,10 @@ class CGTWYNUVOEMTag : public CNUVOEMVendorTag
 public:
     using CNUVOEMVendorTag::CNUVOEMVendorTag;
 
-    // S_OK with the buffer untouched when the file holds no tag.
+    // S_OK with the buffer untouched when the file holds no tag or is not
+    // there; a file that is there but cannot be read gives the open's
+    // error, and one that kept changing while read HRESULT_FROM_WIN32
+    // (ERROR_RETRY). The tag comes from one version of the file.
     HRESULT GetTag(wchar_t* buffer, uint32_t bufferChars) override;
 
-private:
-    // One step a key read: its value, and what it means for the tag.
-    void ReportKey(const wchar_t* key, const wchar_t* value, uint32_t position) const noexcept;
 };

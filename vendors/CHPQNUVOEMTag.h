@@ -23,7 +23,9 @@ public:
     HRESULT GetBrandFileTag(wchar_t* buffer, uint32_t bufferChars);
 
 private:
-    // The sources after the one that gave the tag, as not tried, and then
-    // the one that decided.
-    void ReportDecided(size_t source) const noexcept;
+    // The sources after the one that gave the tag, as not tried; the one
+    // that gave it has told its step, which decides.
+    void ReportNotTried(size_t source) const noexcept;
+    // The brand file changed between its two forms on every read.
+    void ReportBrandFileChanged() const noexcept;
 };

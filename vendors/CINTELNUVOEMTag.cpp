@@ -1,17 +1,15 @@
 #include "CINTELNUVOEMTag.h"
 
-#include "HResultError.h"
+#include "FileState.h"
 #include "NUVOEMTagSteps.h"
 #include "NUVOEMVendorTable.h"
 #include "SmartHandle.h"
 #include "SystemLibrary.h"
 #include "TagCopy.h"
-#include "TagString.h"
 
 #include <shlobj.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cwchar>
 #include <iterator>
 #include <optional>
@@ -22,9 +20,10 @@ namespace
 // Windows gets "Program Files (x86)\Common Files" here, a 64-bit one
 // "Program Files\Common Files".
 const wchar_t kFileUnderFolder[] = L"\\intel\\PSIP.INI";
+constexpr size_t kFileUnderFolderChars = std::size(kFileUnderFolder) - 1;
 const wchar_t kOpenMode[] = L"r";
 constexpr size_t kFolderChars = MAX_PATH + 1;
-constexpr size_t kPathChars = kFolderChars + sizeof kFileUnderFolder / sizeof kFileUnderFolder[0];
+constexpr size_t kPathChars = kFolderChars + kFileUnderFolderChars;
 // A piece is at most 100 characters: longer lines come in several pieces.
 constexpr int kLineChars = 101;
 const wchar_t* const kTagKeys[] = {L"VendorTag"};
@@ -42,125 +41,257 @@ bool IsTagPiece(const wchar_t* piece)
     return std::any_of(std::begin(kTagKeys), std::end(kTagKeys),
                        [piece](const wchar_t* key) { return std::wcsstr(piece, key) != nullptr; });
 }
+
+// A system library's function, or the failure of finding it, told.
+template <class TFunction>
+HRESULT FindSystemFunction(const CNUVOEMTagSteps& steps, const CSystemLibrary& library, ESystemLibrary which,
+                           const char* name, TFunction*& function)
+{
+    HRESULT found = library.LoadResult();
+    if (SUCCEEDED(found))
+    {
+        found = library.Find(name, function);
+    }
+    if (FAILED(found))
+    {
+        steps.Report(found, NUVOEM_REASON_FAILED, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+            source.Append(CSystemLibrary::NameOf(which));
+            if (SUCCEEDED(library.LoadResult()))
+            {
+                detail.Append(L"has no ").AppendAscii(name);
+            }
+            else
+            {
+                detail.Append(L"cannot be loaded");
+            }
+        });
+    }
+    return found;
+}
+
+// For the explanation: keys that the 100-character pieces cut in two, so
+// that neither piece holds the key and the line counts for nothing. Keeps
+// the end of a piece that filled its array, and looks for a key across it
+// and the start of the next.
+class CSplitKeys
+{
+public:
+    void Look(const wchar_t* piece) noexcept
+    {
+        const size_t length = std::wcslen(piece);
+        if (m_tailChars != 0)
+        {
+            wchar_t joined[2 * kKeyChars] = L"";
+            std::wmemcpy(joined, m_tail, m_tailChars);
+            std::wmemcpy(joined + m_tailChars, piece, std::min(length, kKeyChars - 1));
+            m_count += IsTagPiece(joined) ? 1 : 0;
+        }
+        m_tailChars = 0;
+        if (length == kLineChars - 1 && piece[length - 1] != kTrimmedAtEnd)
+        {
+            m_tailChars = kKeyChars - 1;
+            std::wmemcpy(m_tail, piece + length - m_tailChars, m_tailChars);
+        }
+    }
+    uint32_t Count() const noexcept { return m_count; }
+
+private:
+    // The key's length: the longest part of it one piece can end with is one shorter.
+    static constexpr size_t kKeyChars = std::size(L"VendorTag") - 1;
+    wchar_t m_tail[kKeyChars] = L"";
+    size_t m_tailChars = 0;
+    uint32_t m_count = 0;
+};
+
+// Whether a file the reader found no tag line in is UTF-16 text, which
+// the reader's 8-bit reading cannot match: a byte order mark, or a zero
+// byte among the first ones. Only asked when someone listens.
+bool LooksLikeUtf16(const wchar_t* path) noexcept
+{
+    const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        return false;
+    }
+    unsigned char bytes[64] = {};
+    DWORD read = 0;
+    const BOOL ok = ReadFile(file, bytes, sizeof bytes, &read, nullptr);
+    CloseHandle(file);
+    if (!ok || read < 2)
+    {
+        return false;
+    }
+    if ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))
+    {
+        return true;
+    }
+    return std::find(bytes, bytes + read, 0) != bytes + read;
+}
 } // namespace
 
 HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
 {
-    return GuardHResult([&] {
-        const HRESULT checked = CheckTagBuffer(buffer, bufferChars);
-        if (FAILED(checked))
-        {
-            return checked;
-        }
-
-        // The shell's folder lookup. A library that cannot be loaded is a
-        // failure of its own, not "no tag".
-        const CSystemLibrary shell(ESystemLibrary::Shell32);
-        GetFolderPathFunction* getFolderPath = nullptr;
-        HRESULT found = shell.LoadResult();
-        if (SUCCEEDED(found))
-        {
-            found = shell.Find(kGetFolderPathName, getFolderPath);
-        }
-        if (FAILED(found))
-        {
-            m_steps.Report(CSystemLibrary::NameOf(ESystemLibrary::Shell32), found, SUCCEEDED(shell.LoadResult()) ? L"has no SHGetFolderPathW"
-                                                                              : L"cannot be loaded");
-            return found;
-        }
-
-        // The folder lookup writes at most MAX_PATH characters, so the path
-        // array always holds the folder and the file under it.
+    return Enter(buffer, bufferChars, [&] {
         wchar_t path[kPathChars] = L"";
-        const HRESULT folder = getFolderPath(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, SHGFP_TYPE_CURRENT, path);
-        if (SUCCEEDED(folder))
+        HRESULT hr = FindFilePath(path, kPathChars);
+        if (FAILED(hr))
         {
-            path[kFolderChars - 1] = L'\0';
-            m_steps.Report(kFolderLookup, folder, path);
-            const std::size_t folderLength = std::wcslen(path);
-            CopyTagTruncated(kFileUnderFolder, std::wcslen(kFileUnderFolder), path + folderLength,
-                             static_cast<uint32_t>(kPathChars - folderLength));
+            return hr;
         }
-        else
+        std::FILE* opened = nullptr;
+        hr = OpenFile(path, opened);
+        const Velloc::CSmartFile file(opened);
+        if (FAILED(hr))
         {
-            path[0] = L'\0';
-            m_steps.Report(kFolderLookup, folder, L"no folder, so no file to read: no tag");
+            return hr;
         }
-
-        // No folder or no readable file is not a failure: there is just no tag.
-        // Text mode (msvcrt, Wine's alike): CR LF arrives as LF, a lone CR
-        // stays, and the first Ctrl-Z (0x1A) ends the file. In the default
-        // "C" locale every other byte becomes the character of the same
-        // value (0x80..0xFF as U+0080..U+00FF). A NUL byte hides the rest of
-        // its piece from the string searches. An empty path is not opened
-        // at all: the newer runtimes take it as an invalid parameter.
         CTagString tag;
-        const Velloc::CSmartFile file(path[0] == L'\0' ? nullptr : _wfopen(path, kOpenMode));
-        if (path[0] != L'\0' && m_steps.IsListening())
-        {
-            // The runtime opens through CreateFileW, whose error is still the thread's.
-            m_steps.Report(path, file.IsNull() ? HRESULT_FROM_WIN32(GetLastError()) : S_OK,
-                           file.IsNull() ? L"cannot be opened: no tag" : L"opened");
-        }
-        uint32_t tagLines = 0;
         if (!file.IsNull())
         {
-            // The user library only once a tag line is there.
-            std::optional<CSystemLibrary> user;
-            CharNextFunction* charNext = nullptr;
-            wchar_t piece[kLineChars];
-            // Ends at the end of the file and on a read error alike.
-            while (std::fgetws(piece, kLineChars, file.Get()) != nullptr)
+            hr = ReadTagLines(file.Get(), path, bufferChars - 1, tag);
+            if (FAILED(hr))
             {
-                if (!IsTagPiece(piece))
-                {
-                    continue;
-                }
-                const wchar_t* separator = std::wcschr(piece, kValueSeparator);
-                if (separator == nullptr)
-                {
-                    continue;
-                }
-                if (charNext == nullptr)
-                {
-                    user.emplace(ESystemLibrary::User32);
-                    HRESULT loaded = user->LoadResult();
-                    if (SUCCEEDED(loaded))
-                    {
-                        loaded = user->Find(kCharNextName, charNext);
-                    }
-                    if (FAILED(loaded))
-                    {
-                        m_steps.Report(CSystemLibrary::NameOf(ESystemLibrary::User32), loaded, SUCCEEDED(user->LoadResult()) ? L"has no CharNextW"
-                                                                                          : L"cannot be loaded");
-                        return loaded;
-                    }
-                }
-                ++tagLines;
-                tag.Append(charNext(separator));
-                // Only line feeds go; blanks, tabs and a lone CR stay. A tag
-                // of line feeds only becomes empty.
-                tag.TrimEnd(kTrimmedAtEnd);
+                return hr;
             }
         }
-
-        if (!file.IsNull())
-        {
-            m_steps.Report(S_OK, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
-                source.Append(path);
-                detail.AppendDecimal(tagLines).Append(L" VendorTag line(s) matched");
-                detail.Append(tag.IsEmpty() ? L": no tag" : L"");
-            });
-        }
-
         // Nothing found: the caller's buffer keeps what it held.
-        if (tag.IsEmpty())
+        if (!tag.IsEmpty())
         {
-            return S_OK;
+            CopyTagTruncated(tag.Data(), tag.Length(), buffer, bufferChars);
         }
-        CopyTagTruncated(tag.Data(), tag.Length(), buffer, bufferChars);
         return S_OK;
     });
+}
+
+HRESULT CINTELNUVOEMTag::FindFilePath(wchar_t* path, size_t pathChars) const
+{
+    // A shell that cannot be loaded is a failure of its own, not "no tag".
+    const CSystemLibrary shell(ESystemLibrary::Shell32);
+    GetFolderPathFunction* getFolderPath = nullptr;
+    const HRESULT found = FindSystemFunction(m_steps, shell, ESystemLibrary::Shell32, kGetFolderPathName, getFolderPath);
+    if (FAILED(found))
+    {
+        return found;
+    }
+    // The lookup writes at most MAX_PATH characters, so the path array
+    // holds the folder and the file under it.
+    path[0] = L'\0';
+    const HRESULT folder = getFolderPath(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, SHGFP_TYPE_CURRENT, path);
+    if (FAILED(folder))
+    {
+        path[0] = L'\0';
+        m_steps.Report(kFolderLookup, folder, NUVOEM_REASON_MISSING, L"no folder, so no file to read: no tag");
+        return S_OK;
+    }
+    path[kFolderChars - 1] = L'\0';
+    m_steps.Report(kFolderLookup, folder, NUVOEM_REASON_DONE, path);
+    const size_t folderChars = std::wcslen(path);
+    CopyTagTruncated(kFileUnderFolder, kFileUnderFolderChars, path + folderChars,
+                     static_cast<uint32_t>(pathChars - folderChars));
+    return S_OK;
+}
+
+HRESULT CINTELNUVOEMTag::OpenFile(const wchar_t* path, std::FILE*& file) const
+{
+    file = nullptr;
+    // No folder: no file to open. An empty path is not opened at all: the
+    // newer runtimes take it as an invalid parameter.
+    if (path[0] == L'\0')
+    {
+        return S_OK;
+    }
+    // Text mode (msvcrt, Wine's alike): CR LF arrives as LF, a lone CR
+    // stays, and the first Ctrl-Z (0x1A) ends the file. In the default "C"
+    // locale every other byte becomes the character of the same value
+    // (0x80..0xFF as U+0080..U+00FF). A NUL byte hides the rest of its
+    // piece from the string searches. The runtime opens through
+    // CreateFileW, whose error is still the thread's.
+    const HRESULT opened = RetryWhileShared([&] {
+        file = _wfopen(path, kOpenMode);
+        return file != nullptr ? S_OK : LastErrorResult();
+    });
+    if (SUCCEEDED(opened))
+    {
+        m_steps.Report(path, S_OK, NUVOEM_REASON_DONE, L"opened");
+        return S_OK;
+    }
+    // Only a file that is not there is no tag.
+    const bool absent = IsAbsence(opened);
+    m_steps.Report(opened, absent ? NUVOEM_REASON_MISSING : NUVOEM_REASON_UNREADABLE, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        source.Append(path);
+        detail.Append(absent ? L"missing: no tag" : L"there, but cannot be opened: ").AppendSystemText(absent ? S_OK : opened);
+    });
+    return absent ? S_OK : opened;
+}
+
+HRESULT CINTELNUVOEMTag::ReadTagLines(std::FILE* file, const wchar_t* path, size_t limit, CTagString& tag) const
+{
+    // The user library only once a tag line is there.
+    std::optional<CSystemLibrary> user;
+    CharNextFunction* charNext = nullptr;
+    uint32_t tagLines = 0;
+    CSplitKeys splitKeys;
+    wchar_t piece[kLineChars];
+    // Ends at the end of the file and on a read error alike, and once the
+    // tag fills the buffer: a value holds no line feed but at its end, so
+    // no later line changes the characters kept.
+    while (tag.Length() < limit && std::fgetws(piece, kLineChars, file) != nullptr)
+    {
+        if (m_steps.IsListening())
+        {
+            splitKeys.Look(piece);
+        }
+        if (!IsTagPiece(piece))
+        {
+            continue;
+        }
+        const wchar_t* separator = std::wcschr(piece, kValueSeparator);
+        if (separator == nullptr)
+        {
+            continue;
+        }
+        if (charNext == nullptr)
+        {
+            user.emplace(ESystemLibrary::User32);
+            const HRESULT found = FindSystemFunction(m_steps, *user, ESystemLibrary::User32, kCharNextName, charNext);
+            if (FAILED(found))
+            {
+                return found;
+            }
+        }
+        ++tagLines;
+        const wchar_t* const value = charNext(separator);
+        tag.Append(value, std::min(std::wcslen(value), limit - tag.Length()));
+        // Only line feeds go; blanks, tabs and a lone CR stay. A tag of
+        // line feeds only becomes empty.
+        tag.TrimEnd(kTrimmedAtEnd);
+    }
+    const bool cut = tag.Length() >= limit;
+    // Only the explanation looks at the file's encoding.
+    const bool utf16 = !cut && tag.IsEmpty() && tagLines == 0 && m_steps.IsListening() && LooksLikeUtf16(path);
+    const uint32_t reason = cut ? NUVOEM_REASON_CUT
+                          : !tag.IsEmpty() ? NUVOEM_REASON_FOUND
+                          : utf16 ? NUVOEM_REASON_ENCODING
+                                  : NUVOEM_REASON_NO_TAG;
+    m_steps.Report(S_OK, reason, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        source.Append(path);
+        detail.AppendDecimal(tagLines).Append(tagLines == 1 ? L" VendorTag line matched" : L" VendorTag lines matched");
+        if (cut)
+        {
+            detail.Append(L"; the tag is cut at ").AppendDecimal(static_cast<uint32_t>(limit))
+                .Append(L" characters, the buffer's room");
+        }
+        else if (tag.IsEmpty())
+        {
+            detail.Append(utf16 ? L": the file is UTF-16 text, read as 8-bit: no tag" : L": no tag");
+        }
+        if (splitKeys.Count() != 0)
+        {
+            detail.Append(L"; ").AppendDecimal(splitKeys.Count()).Append(L" cut in two at a 100-character piece's end");
+        }
+    });
+    return S_OK;
 }
 
 HRESULT CreateINTELNUVOEMTag(CNUVOEMVendorTag** reader, CNUVOEMTagSteps steps)

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 /* The variable's value, or "" when it is not set or too long. */
@@ -18,6 +19,18 @@ static void FakeReadSetting(const char* name, char* value, DWORD size)
     if (length == 0 || length >= size)
     {
         value[0] = '\0';
+    }
+}
+
+/* Writes NUVOEM_FAKE_OVERRUN 'X' bytes from answer on, when it is set: a
+ * maker library that writes past what it was given. */
+static void FakeOverrun(void* answer)
+{
+    char setting[32];
+    FakeReadSetting(NUVOEM_FAKE_OVERRUN_VARIABLE, setting, sizeof(setting));
+    if (setting[0] != '\0')
+    {
+        memset(answer, 'X', (size_t)atoi(setting));
     }
 }
 

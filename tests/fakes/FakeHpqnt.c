@@ -16,6 +16,7 @@ __declspec(dllexport) int __cdecl hpqGetBrand(int* brandCode)
     FakeLogCall(entry);
 
     FakeReadSetting(NUVOEM_FAKE_BRAND_VARIABLE, setting, sizeof(setting));
+    FakeOverrun(brandCode);
     if (setting[0] == '\0')
     {
         return 1;

@@ -37,6 +37,7 @@ __declspec(dllexport) unsigned int __cdecl GetVendorTag(char* buffer, int size)
     snprintf(entry, sizeof(entry), "GetVendorTag(%d,%s)", size, zeroed ? "zeroed" : "dirty");
     FakeLogCall(entry);
 
+    FakeOverrun(buffer);
     FakeReadSetting(NUVOEM_FAKE_VENDOR_TAG_VARIABLE, setting, sizeof(setting));
     if (setting[0] == '\0')
     {

@@ -8,6 +8,9 @@
 #define NUVOEM_FAKE_BRAND_VARIABLE "NUVOEM_FAKE_BRAND"
 #define NUVOEM_FAKE_VENDOR_TAG_VARIABLE "NUVOEM_FAKE_VENDOR_TAG"
 #define NUVOEM_FAKE_CALLS_VARIABLE "NUVOEM_FAKE_CALLS"
+/* A number of bytes: each fake then writes that many 'X' from the start of
+ * its answer, past the end of what it was given when larger. */
+#define NUVOEM_FAKE_OVERRUN_VARIABLE "NUVOEM_FAKE_OVERRUN"
 
 #define NUVOEM_FAKE_BRAND_LIBRARY L"fake-hpqnt.dll"
 #define NUVOEM_FAKE_OEMINFO_LIBRARY L"fake-oeminfo.dll"

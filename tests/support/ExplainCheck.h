@@ -1,8 +1,10 @@
 // The explanation of a vendor code against a plain call in the same machine
 // state, for the readers' tables: the same result, the same buffer, at
-// least one step, and a last step that names the source that decided. A
-// failure is the deciding source's answer, so the last step carries it. A
-// success may end on a failed step: no file, so no tag, is an answer too.
+// least one step, a reason of the documented set on every step, exactly
+// one deciding step, which names its source, and no step after it but
+// sources not tried. A failure is the deciding source's answer, so the
+// deciding step carries it. A success may be decided by a failed step: no
+// file, so no tag, is an answer too.
 #pragma once
 
 #include "NUVOEMExplain.h"
@@ -22,8 +24,9 @@ inline std::string DescribeSteps(const NUVOEM_EXPLANATION& explanation)
     for (uint32_t i = 0; i < explanation.stepCount && i < NUVOEM_EXPLAIN_MAX_STEPS; ++i)
     {
         const NUVOEM_EXPLAIN_STEP& step = explanation.steps[i];
-        char result[16];
-        wsprintfA(result, "0x%08lX", static_cast<unsigned long>(step.result));
+        char result[64];
+        wsprintfA(result, "0x%08lX | reason %lu%s", static_cast<unsigned long>(step.result),
+                  static_cast<unsigned long>(step.reason), step.decided != 0 ? " | decided" : "");
         text += "  " + std::string(step.source, step.source + std::wcslen(step.source)) + " | " + result + " | "
               + std::string(step.detail, step.detail + std::wcslen(step.detail)) + "\n";
     }
@@ -110,14 +113,67 @@ inline ::testing::AssertionResult ExplainsLikeThePlainCall(const wchar_t* code, 
     {
         return ::testing::AssertionFailure() << explanation->stepCount << " steps";
     }
-    const NUVOEM_EXPLAIN_STEP& last = explanation->steps[explanation->stepCount - 1];
-    if (last.source[0] == L'\0' || last.detail[0] == L'\0')
+    uint32_t deciding = explanation->stepCount;
+    for (uint32_t i = 0; i < explanation->stepCount; ++i)
     {
-        return ::testing::AssertionFailure() << "the last step names nothing; steps:\n" << steps;
+        const NUVOEM_EXPLAIN_STEP& step = explanation->steps[i];
+        if (step.reason > NUVOEM_REASON_FAILED || step.decided > 1)
+        {
+            return ::testing::AssertionFailure() << "step " << i << " has no known reason; steps:\n" << steps;
+        }
+        if (step.decided == 1)
+        {
+            if (deciding != explanation->stepCount)
+            {
+                return ::testing::AssertionFailure() << "two steps decide; steps:\n" << steps;
+            }
+            deciding = i;
+        }
+        else if (deciding != explanation->stepCount && step.reason != NUVOEM_REASON_NOT_TRIED)
+        {
+            return ::testing::AssertionFailure() << "a step after the deciding one; steps:\n" << steps;
+        }
     }
-    if (FAILED(plainResult) && last.result != plainResult)
+    if (deciding == explanation->stepCount)
     {
-        return ::testing::AssertionFailure() << "the last step is not the deciding one; steps:\n" << steps;
+        return ::testing::AssertionFailure() << "no step decides; steps:\n" << steps;
+    }
+    const NUVOEM_EXPLAIN_STEP& decided = explanation->steps[deciding];
+    if (decided.source[0] == L'\0' || decided.detail[0] == L'\0')
+    {
+        return ::testing::AssertionFailure() << "the deciding step names nothing; steps:\n" << steps;
+    }
+    if (FAILED(plainResult) && decided.result != plainResult)
+    {
+        return ::testing::AssertionFailure() << "the deciding step does not carry the result; steps:\n" << steps;
     }
     return ::testing::AssertionSuccess();
+}
+
+// Explains code into a buffer of bufferChars and checks the step that
+// decided: its source, its reason, and a detail that starts with
+// detailStart.
+inline ::testing::AssertionResult DecidedBy(const wchar_t* code, uint32_t bufferChars, const std::wstring& source,
+                                            uint32_t reason, const std::wstring& detailStart)
+{
+    std::vector<wchar_t> buffer(bufferChars, L'#');
+    const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
+    if (ExplainCode(code, buffer.data(), bufferChars, *explanation) != S_OK)
+    {
+        return ::testing::AssertionFailure() << "ExplainVendorTag failed";
+    }
+    const std::string steps = DescribeSteps(*explanation);
+    for (uint32_t i = 0; i < explanation->stepCount && i < NUVOEM_EXPLAIN_MAX_STEPS; ++i)
+    {
+        const NUVOEM_EXPLAIN_STEP& step = explanation->steps[i];
+        if (step.decided == 1)
+        {
+            if (source != step.source || reason != step.reason || std::wstring(step.detail).find(detailStart) != 0)
+            {
+                return ::testing::AssertionFailure() << "another deciding step; steps:\n" << steps;
+            }
+            return ::testing::AssertionSuccess();
+        }
+    }
+    return ::testing::AssertionFailure() << "no step decides; steps:\n" << steps;
 }

@@ -41,7 +41,7 @@ public:
     {
         for (uint32_t i = 0; i < TSteps; ++i)
         {
-            m_steps.Report(S_OK, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+            m_steps.Report(S_OK, NUVOEM_REASON_DONE, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
                 source.Append(L"step ").AppendDecimal(i);
                 detail.Append(L"said ").AppendHex(i, 2);
             });
@@ -53,9 +53,29 @@ public:
     }
 };
 
+// Tells one step, then fails past it with a result no step carries; or, with
+// no step at all.
+template <uint32_t TSteps>
+class CFailingReader : public CNUVOEMVendorTag
+{
+public:
+    using CNUVOEMVendorTag::CNUVOEMVendorTag;
+
+    HRESULT GetTag(wchar_t*, uint32_t) override
+    {
+        for (uint32_t i = 0; i < TSteps; ++i)
+        {
+            m_steps.Report(L"a file", S_OK, NUVOEM_REASON_DONE, L"opened");
+        }
+        return E_UNEXPECTED;
+    }
+};
+
 const CNUVOEMVendorRow kTable[] = {
     {L"201", &CreateNUVOEMVendorTag<CSteppingReader<3>>},
     {L"202", &CreateNUVOEMVendorTag<CSteppingReader<NUVOEM_EXPLAIN_MAX_STEPS + 5>>},
+    {L"204", &CreateNUVOEMVendorTag<CFailingReader<1>>},
+    {L"205", &CreateNUVOEMVendorTag<CFailingReader<0>>},
     {nullptr, nullptr},
 };
 
@@ -105,6 +125,11 @@ TEST(Explain, TheRecordIsWrittenWholeOnlyAfterTheReader)
     ASSERT_EQ(3u, record->stepCount);
     EXPECT_STREQ(L"step 2", record->steps[2].source);
     EXPECT_STREQ(L"said 0x02", record->steps[2].detail);
+    EXPECT_EQ(NUVOEM_REASON_DONE, record->steps[2].reason);
+    // The last step decides, and only it.
+    EXPECT_EQ(0u, record->steps[0].decided);
+    EXPECT_EQ(0u, record->steps[1].decided);
+    EXPECT_EQ(1u, record->steps[2].decided);
     // Records past the steps are zero, not what the caller's memory held.
     EXPECT_EQ(0, record->steps[3].result);
     EXPECT_EQ(L'\0', record->steps[NUVOEM_EXPLAIN_MAX_STEPS - 1].source[0]);
@@ -155,7 +180,43 @@ TEST(Explain, TheDispatchSaysWhyNoReaderRan)
         EXPECT_EQ(c.expected, record->steps[0].result);
         EXPECT_STREQ(c.source, record->steps[0].source);
         EXPECT_STREQ(c.detail, record->steps[0].detail);
+        EXPECT_EQ(NUVOEM_REASON_REFUSED, record->steps[0].reason);
+        EXPECT_EQ(1u, record->steps[0].decided);
         EXPECT_STREQ(L"canary", buffer);
+    }
+}
+
+// A failure that no step of the reader carries gets a step of its own,
+// which decides: every explanation has a step, and exactly one decides.
+TEST(Explain, AFailurePastTheStepsIsAStepOfItsOwn)
+{
+    struct Case
+    {
+        const char* name;
+        const wchar_t* code;
+        uint32_t steps;
+    };
+    const Case cases[] = {
+        {"after one step", L"204", 2},
+        {"with no step", L"205", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto record = FilledRecord();
+        wchar_t buffer[34] = L"canary";
+        EXPECT_EQ(S_OK, ExplainVendorTag(kTable, c.code, buffer, 34, record.get(), sizeof *record));
+        EXPECT_EQ(E_UNEXPECTED, record->result);
+        ASSERT_EQ(c.steps, record->stepCount);
+        const NUVOEM_EXPLAIN_STEP& last = record->steps[c.steps - 1];
+        EXPECT_EQ(E_UNEXPECTED, last.result);
+        EXPECT_EQ(NUVOEM_REASON_FAILED, last.reason);
+        EXPECT_EQ(1u, last.decided);
+        EXPECT_STREQ(L"GetOEMVendorTag", last.source);
+        if (c.steps > 1)
+        {
+            EXPECT_EQ(0u, record->steps[0].decided);
+        }
     }
 }
 } // namespace

@@ -6,6 +6,8 @@
 #include "support/NuvoemLibrary.h"
 #include "CGTWYNUVOEMTag.h"
 #include "support/ExplainCheck.h"
+#include "support/TestThread.h"
+#include "UnusableFile.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <atomic>
 #include <vector>
 
 namespace
@@ -174,6 +177,19 @@ TEST(GatewayTag, TableOfFilesAndTags)
     }
 }
 
+// What the explanation adds for a 32-bit process on 64-bit Windows: the
+// folder the system reads the file in.
+std::wstring Redirection()
+{
+    BOOL wow64 = FALSE;
+    wchar_t folder[MAX_PATH] = L"";
+    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64 && GetSystemWow64DirectoryW(folder, MAX_PATH) != 0)
+    {
+        return std::wstring(L" (this 32-bit process reads it in ") + folder + L")";
+    }
+    return L"";
+}
+
 // What the explanation tells of each key: the keys read in order, which
 // were set, and the one that decided.
 TEST(GatewayTag, ExplanationNamesEachKeyReadAndTheOneThatEnded)
@@ -193,7 +209,7 @@ TEST(GatewayTag, ExplanationNamesEachKeyReadAndTheOneThatEnded)
          {path + L"Mfg", L"set: \"GTW\"", path + L"Model", L"set: \"GX100\"", path + L"Year", L"set: \"2026\"",
           path + L"Quarter", L"set: \"Q4\"", path + L"SystemType", L"set: \"DT\"", path + L"Channel",
           L"set: \"RTL\"", path + L"Language", L"set: \"EN\"; the tag is all seven values"}},
-        {"no file", std::nullopt, {path + L"Mfg", L"not set: the file is missing; no tag"}},
+        {"no file", std::nullopt, {path + L"Mfg", L"not set: the file is missing" + Redirection() + L"; no tag"}},
         {"Mfg empty", "[General]\r\nMfg=\r\nModel=B\r\n", {path + L"Mfg", L"not set: no tag"}},
     };
     for (const ExplainCase& c : cases)
@@ -203,6 +219,74 @@ TEST(GatewayTag, ExplanationNamesEachKeyReadAndTheOneThatEnded)
         ASSERT_TRUE(file.IsReady());
         EXPECT_TRUE(ExplainsWithSteps(L"016", S_OK, c.steps, true));
     }
+}
+
+// A partner.ini that is there but cannot be read is the open's error, not
+// "no tag"; the buffer is not written, and no step says "not set".
+TEST(GatewayTag, FileThereButUnreadableGivesTheOpensError)
+{
+    for (const CUnusableShape& c : kUnusableShapes)
+    {
+        SCOPED_TRACE(c.name);
+        CPartnerIniFile none(std::nullopt);
+        ASSERT_TRUE(none.IsReady());
+        CUnusableFile file(kPartnerIniPath, c.shape, kExampleIni);
+        ASSERT_TRUE(file.IsReady());
+        std::vector<wchar_t> buffer(34, kCanary);
+        EXPECT_EQ(UnusableResult(c.shape), CGTWYNUVOEMTag().GetTag(buffer.data(), 34));
+        EXPECT_EQ(Image(std::nullopt, 34), std::wstring(buffer.begin(), buffer.end()));
+        EXPECT_TRUE(ExplainsLikeThePlainCall(L"016", 34, false, kCanary));
+        EXPECT_TRUE(DecidedBy(L"016", 34, kPartnerIniPath, NUVOEM_REASON_UNREADABLE, L"there, but cannot be read: "));
+    }
+}
+
+// Another thread replaces the file whole (a new file renamed over it) while
+// the reader runs: every answer is one version's tag, never a mix.
+TEST(GatewayTag, FileReplacedWhileReadGivesOneVersionsTag)
+{
+    const std::string versions[] = {
+        "[General]\r\nMfg=AAAA\r\nModel=BBBB\r\nYear=CCCC\r\nQuarter=DD\r\nSystemType=EE\r\nChannel=FF\r\nLanguage=GG\r\n",
+        "[General]\r\nMfg=1111\r\nModel=2222\r\nYear=3333\r\nQuarter=44\r\nSystemType=55\r\nChannel=66\r\nLanguage=77\r\n",
+    };
+    const std::wstring tags[] = {L"AAAABBBBCCCCDDEEFFGG", L"11112222333344556677"};
+    CPartnerIniFile file{versions[0]};
+    ASSERT_TRUE(file.IsReady());
+    std::atomic<bool> done{false};
+    CTestThread writer([&] {
+        const std::wstring temporary = std::wstring(kPartnerIniPath) + L".new";
+        for (size_t round = 1; !done; ++round)
+        {
+            const std::string& text = versions[round % 2];
+            const HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr);
+            DWORD written = 0;
+            WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+            CloseHandle(handle);
+            MoveFileExW(temporary.c_str(), kPartnerIniPath, MOVEFILE_REPLACE_EXISTING);
+            Sleep(1);
+        }
+        DeleteFileW(temporary.c_str());
+    });
+    int torn = 0;
+    for (int call = 0; call < 400; ++call)
+    {
+        std::vector<wchar_t> buffer(34, kCanary);
+        const HRESULT hr = CGTWYNUVOEMTag().GetTag(buffer.data(), 34);
+        // A failure leaves the canary, with no terminator.
+        const std::wstring tag(buffer.data(), std::find(buffer.begin(), buffer.end(), L'\0') - buffer.begin());
+        // A failure is the documented one of a file that kept changing, or
+        // of one caught mid-rename.
+        if (SUCCEEDED(hr) ? (tag != tags[0] && tag != tags[1])
+                          : (hr != HRESULT_FROM_WIN32(ERROR_RETRY) && hr != HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION)))
+        {
+            ++torn;
+            ADD_FAILURE() << "call " << call << ": result " << std::hex << hr << ", tag "
+                          << std::string(tag.begin(), tag.end());
+        }
+    }
+    done = true;
+    writer.Join();
+    EXPECT_EQ(0, torn);
 }
 
 // Random files against a model of the rules: the values in key order, each

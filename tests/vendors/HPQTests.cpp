@@ -9,6 +9,7 @@
 #include "support/GuardedBuffer.h"
 #include "support/NuvoemLibrary.h"
 #include "CHPQNUVOEMTag.h"
+#include "UnusableFile.h"
 #include "SmartHandle.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,7 @@ struct CMakerFixture
     const char* brandAnswer = nullptr;     // "<result> <code>", or "<result>": stores nothing
     const char* vendorTagAnswer = nullptr; // "<truth> <hex bytes>"
     const char* brandFile = nullptr;       // text of Brand.ini
+    const char* overrun = nullptr;         // bytes the fakes write from their answer on
 };
 
 const CMakerFixture kNothing = {};
@@ -209,6 +211,7 @@ protected:
         Plant(fixture.oemInfo, CNuvoemLibrary::ProgramFolderPath(kOEMInfoLibrary));
         SetEnvironmentVariableA(kBrandAnswerVariable, fixture.brandAnswer);
         SetEnvironmentVariableA(kVendorTagAnswerVariable, fixture.vendorTagAnswer);
+        SetEnvironmentVariableA(NUVOEM_FAKE_OVERRUN_VARIABLE, fixture.overrun);
         if (fixture.brandFile != nullptr)
         {
             WriteBrandFile(fixture.brandFile);
@@ -259,6 +262,7 @@ protected:
         SetEnvironmentVariableA(kBrandAnswerVariable, nullptr);
         SetEnvironmentVariableA(kVendorTagAnswerVariable, nullptr);
         SetEnvironmentVariableA(kCallsVariable, nullptr);
+        SetEnvironmentVariableA(NUVOEM_FAKE_OVERRUN_VARIABLE, nullptr);
     }
 
     static std::string Calls() { return GetVariable(kCallsVariable); }
@@ -290,6 +294,9 @@ TEST_F(HPQReader, ExplanationTellsWhereEachSourceStopped)
     const HRESULT noLibrary = HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
     const HRESULT noExport = HRESULT_FROM_WIN32(ERROR_CALL_NOT_IMPLEMENTED);
     const std::wstring utilLibrary = InFolder(kUtilFolder, kBrandLibrary);
+    // A loaded library is named by the full path the loader took it from.
+    const std::wstring brandLoaded = CNuvoemLibrary::ProgramFolderPath(kBrandLibrary);
+    const std::wstring oemInfoLoaded = CNuvoemLibrary::ProgramFolderPath(kOEMInfoLibrary);
     const Case cases[] = {
         {"no source at all", kNothing, E_FAIL,
          {{kBrandLibrary, kAnyFailure, L"not found by name; the fixed path is next"},
@@ -299,25 +306,23 @@ TEST_F(HPQReader, ExplanationTellsWhereEachSourceStopped)
           {brandFile + L"TargetMarket", E_FAIL, L"not set: the file is missing: the form without BrandType"}}},
         {"an export missing, an export that gives nothing, BrandType not set",
          {kFakeNoExport, nullptr, kFakeOEMInfo, nullptr, "0", kNoBrandTypeFile}, S_OK,
-         {{kBrandLibrary, noExport, L"loaded, but it has no export hpqGetBrand"},
-          {kOEMInfoLibrary, E_FAIL, L"GetVendorTag gave nothing: it returned 0"},
+         {{brandLoaded, noExport, L"loaded, but it has no export hpqGetBrand"},
+          {oemInfoLoaded, E_FAIL, L"GetVendorTag gave nothing: it returned 0"},
           {brandFile + L"BrandType", E_FAIL, L"not set: the form with BrandType stops here"},
-          {kBrandFile, S_OK, std::wstring(L"the form without BrandType gave tag ") + kExampleWithoutBrandTypeTag},
-          {std::wstring(kBrandFile) + L", the form without BrandType", S_OK, L"gave the tag"}}},
+          {kBrandFile, S_OK, std::wstring(L"the form without BrandType gave tag ") + kExampleWithoutBrandTypeTag}}},
         {"hpqGetBrand fails, BrandType out of range, TargetMarket out of range",
          {kFakeBrand, nullptr, nullptr, "1 2", nullptr,
           "[General]\r\nTargetMarket=65536\r\nPlatformType=2\r\nDeliveryType=3\r\nBrandType=65281\r\n"},
          E_FAIL,
-         {{kBrandLibrary, E_FAIL, L"hpqGetBrand gave nothing: it returned 1"},
+         {{brandLoaded, E_FAIL, L"hpqGetBrand gave nothing: it returned 1"},
           {kOEMInfoLibrary, noLibrary, L"not found"},
-          {brandFile + L"TargetMarket", E_FAIL, L"value 0x00010000 is out of range"},
-          {brandFile + L"TargetMarket", E_FAIL, L"value 0x00010000 is out of range"}}},
+          {brandFile + L"TargetMarket", E_FAIL, L"value 65536 is out of range"},
+          {brandFile + L"TargetMarket", E_FAIL, L"value 65536 is out of range"}}},
         {"the brand library decides", kEverySourceAnswers, S_OK,
-         {{kBrandLibrary, S_OK, L"hpqGetBrand gave brand code 2: \"MPC - 2 - Pavilion\""},
+         {{brandLoaded, S_OK, L"hpqGetBrand gave brand code 2: \"MPC - 2 - Pavilion\""},
           {kOEMInfoLibrary, S_FALSE, L"not tried: an earlier source gave the tag"},
           {std::wstring(kBrandFile) + L", the form with BrandType", S_FALSE, L"not tried"},
-          {std::wstring(kBrandFile) + L", the form without BrandType", S_FALSE, L"not tried"},
-          {kBrandLibrary, S_OK, L"gave the tag"}}},
+          {std::wstring(kBrandFile) + L", the form without BrandType", S_FALSE, L"not tried"}}},
     };
     for (const Case& c : cases)
     {
@@ -343,6 +348,97 @@ TEST_F(HPQReader, ExplanationTellsWhereEachSourceStopped)
             }
             EXPECT_EQ(0u, std::wstring(step.detail).find(c.steps[i].detailStart)) << i;
         }
+        EXPECT_TRUE(NoMakerLibraryLoaded());
+    }
+}
+
+// A source that is there but cannot be used is explained as such, never as
+// "not set" or "not found"; the plain result stays HP's own.
+TEST_F(HPQReader, SourcesThereButUnusableAreExplainedAsSuch)
+{
+    enum class Shape
+    {
+        AsArranged,
+        BrandFileLocked,
+        BrandFileFolder,
+        TextAsBrandLibrary,
+    };
+    struct Case
+    {
+        const char* name;
+        CMakerFixture fixture;
+        Shape shape;
+        HRESULT expected;
+        std::wstring source;  // the step that tells
+        std::wstring detailStart;
+        uint32_t reason;
+    };
+    const std::wstring brandFile = std::wstring(kBrandFile) + L" [General] ";
+    const std::wstring brandLoaded = CNuvoemLibrary::ProgramFolderPath(kBrandLibrary);
+    const std::wstring oemInfoLoaded = CNuvoemLibrary::ProgramFolderPath(kOEMInfoLibrary);
+    const Case cases[] = {
+        {"Brand.ini held open without sharing", kNothing, Shape::BrandFileLocked, E_FAIL, brandFile + L"TargetMarket",
+         L"the file is there, but cannot be read: ", NUVOEM_REASON_UNREADABLE},
+        {"a folder named Brand.ini", kNothing, Shape::BrandFileFolder, E_FAIL, brandFile + L"TargetMarket",
+         L"the file is there, but cannot be read: ", NUVOEM_REASON_UNREADABLE},
+        {"an empty TargetMarket",
+         {nullptr, nullptr, nullptr, nullptr, nullptr, "[General]\r\nTargetMarket=\r\nPlatformType=2\r\n"},
+         Shape::AsArranged, E_FAIL, brandFile + L"TargetMarket", L"set, but empty: the form with", NUVOEM_REASON_EMPTY},
+        {"TargetMarket 4294967296",
+         {nullptr, nullptr, nullptr, nullptr, nullptr, "[General]\r\nTargetMarket=4294967296\r\nPlatformType=2\r\n"},
+         Shape::AsArranged, E_FAIL, brandFile + L"TargetMarket", L"value 4294967296 is out of range (at most 65280)", NUVOEM_REASON_OUT_OF_RANGE},
+        {"TargetMarket abc",
+         {nullptr, nullptr, nullptr, nullptr, nullptr, "[General]\r\nTargetMarket=abc\r\nPlatformType=2\r\nDeliveryType=3\r\n"},
+         Shape::AsArranged, S_OK, brandFile + L"TargetMarket", L"\"abc\" is not a number: read as 0", NUVOEM_REASON_NOT_A_NUMBER},
+        {"a text file named hpqnt.dll", kNothing, Shape::TextAsBrandLibrary, E_FAIL, kBrandLibrary,
+         L"there, but cannot be loaded: ", NUVOEM_REASON_UNREADABLE},
+        {"hpqGetBrand writes past its code", {kFakeBrand, nullptr, nullptr, "0 2", nullptr, nullptr, "256"},
+         Shape::AsArranged, E_FAIL, brandLoaded, L"hpqGetBrand wrote past its 4-byte buffer", NUVOEM_REASON_OVERRUN},
+        {"GetVendorTag writes past its 34 bytes", {nullptr, nullptr, kFakeOEMInfo, nullptr, kOEMAnswer, nullptr, "64"},
+         Shape::AsArranged, E_FAIL, oemInfoLoaded, L"GetVendorTag wrote past its 34-byte buffer", NUVOEM_REASON_OVERRUN},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Arrange(c.fixture);
+        std::unique_ptr<CUnusableFile> unusable;
+        if (c.shape == Shape::BrandFileLocked || c.shape == Shape::BrandFileFolder)
+        {
+            unusable = std::make_unique<CUnusableFile>(
+                kBrandFile, c.shape == Shape::BrandFileLocked ? EUnusable::Locked : EUnusable::Folder, kExampleFile);
+            ASSERT_TRUE(unusable->IsReady());
+        }
+        if (c.shape == Shape::TextAsBrandLibrary)
+        {
+            unusable = std::make_unique<CUnusableFile>(brandLoaded, EUnusable::Folder, "");
+            RemoveDirectoryW(brandLoaded.c_str());
+            const HANDLE file = CreateFileW(brandLoaded.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, file);
+            DWORD written = 0;
+            WriteFile(file, "not a library\r\n", 15, &written, nullptr);
+            CloseHandle(file);
+        }
+        CCanaryBuffer buffer;
+        EXPECT_EQ(c.expected, CHPQNUVOEMTag().GetTag(buffer.chars, kStatedChars));
+        EXPECT_TRUE(ExplainsLikeThePlainCall(L"002", kStatedChars));
+        std::vector<wchar_t> explained(kStatedChars, L'#');
+        const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
+        ASSERT_EQ(S_OK, ExplainCode(L"002", explained.data(), kStatedChars, *explanation));
+        const std::string steps = DescribeSteps(*explanation);
+        bool told = false;
+        for (uint32_t i = 0; i < explanation->stepCount; ++i)
+        {
+            const NUVOEM_EXPLAIN_STEP& step = explanation->steps[i];
+            if (c.source == step.source)
+            {
+                told = told || (std::wstring(step.detail).find(c.detailStart) == 0 && step.reason == c.reason);
+                EXPECT_NE(0u, std::wstring(step.detail).find(L"not set")) << steps;
+                EXPECT_NE(0u, std::wstring(step.detail).find(L"not found")) << steps;
+            }
+        }
+        EXPECT_TRUE(told) << steps;
+        unusable.reset();
         EXPECT_TRUE(NoMakerLibraryLoaded());
     }
 }
@@ -485,6 +581,10 @@ TEST_F(HPQReader, EachSourceFailsWithItsOwnResultAndLeavesTheBuffer)
         {"no NUL in the 34 bytes", oemInfo,
          {nullptr, nullptr, kFakeOEMInfo, nullptr, "1 4142434445464748494A4142434445464748494A4142434445464748494A41424344"},
          E_FAIL, kVendorTagCall},
+        {"hpqGetBrand writes 256 bytes into its 4", brand,
+         {kFakeBrand, nullptr, nullptr, "0 2", nullptr, nullptr, "256"}, E_FAIL, kBrandCall},
+        {"GetVendorTag writes 64 bytes into its 34", oemInfo,
+         {nullptr, nullptr, kFakeOEMInfo, nullptr, kOEMAnswer, nullptr, "64"}, E_FAIL, kVendorTagCall},
         {"brand file missing, form with brand type", &CHPQNUVOEMTag::GetBrandFileTagWithBrandType, kNothing,
          E_FAIL, ""},
         {"brand file missing, form without brand type", &CHPQNUVOEMTag::GetBrandFileTag, kNothing, E_FAIL, ""},
@@ -559,6 +659,22 @@ TEST_F(HPQReader, BrandFileFormsTakeValuesUpTo65280)
         {"TargetMarket missing fails both forms", kNoTargetMarketFile, nullptr, nullptr},
         {"negative TargetMarket fails both forms",
          "[General]\r\nTargetMarket=-1\r\nPlatformType=2\r\nDeliveryType=3\r\nBrandType=4\r\n", nullptr, nullptr},
+        {"4294967296 does not wrap to 0",
+         "[General]\r\nTargetMarket=4294967296\r\nPlatformType=2\r\nDeliveryType=3\r\nBrandType=4\r\n", nullptr,
+         nullptr},
+        {"4294967297 does not wrap to 1",
+         "[General]\r\nTargetMarket=1\r\nPlatformType=2\r\nDeliveryType=3\r\nBrandType=4294967297\r\n", nullptr,
+         kExampleWithoutBrandTypeTag},
+        {"a number of 40 digits",
+         "[General]\r\nTargetMarket=1000000000000000000000000000000000000001\r\nPlatformType=2\r\nDeliveryType=3\r\n",
+         nullptr, nullptr},
+        {"-4294967295 does not wrap to 1",
+         "[General]\r\nTargetMarket=-4294967295\r\nPlatformType=2\r\nDeliveryType=3\r\n", nullptr, nullptr},
+        {"an empty value fails both forms",
+         "[General]\r\nTargetMarket=\r\nPlatformType=2\r\nDeliveryType=3\r\nBrandType=4\r\n", nullptr, nullptr},
+        {"text, leading digits, a prefix and -0 read as the profile functions read them",
+         "[General]\r\nTargetMarket=abc\r\nPlatformType=7abc\r\nDeliveryType=0x10\r\nBrandType=-0\r\n",
+         L"000CFF01FF01FF010000000700100000", L"000AFF01FF01FF01FF01000000070010"},
         {"keys in another section", "[Other]\r\nTargetMarket=1\r\nPlatformType=2\r\nDeliveryType=3\r\n",
          nullptr, nullptr},
     };

@@ -8,6 +8,7 @@
 #include "support/GuardedBuffer.h"
 #include "support/NuvoemLibrary.h"
 #include "CINTELNUVOEMTag.h"
+#include "UnusableFile.h"
 
 #include <gtest/gtest.h>
 
@@ -217,10 +218,13 @@ TEST_F(IntelTag, ExplanationNamesTheFolderTheFileAndTheLinesMatched)
     };
     const std::vector<Case> cases = {
         {"two tag lines among others", "[x]\r\nVendorTag=AB\r\nOther=1\r\nVendorTag=CD\r\n",
-         {lookup, folder, PsipPath(), L"opened", PsipPath(), L"2 VendorTag line(s) matched"}},
+         {lookup, folder, PsipPath(), L"opened", PsipPath(), L"2 VendorTag lines matched"}},
         {"no tag line", "Other=1\r\n",
-         {lookup, folder, PsipPath(), L"opened", PsipPath(), L"0 VendorTag line(s) matched: no tag"}},
-        {"no file", std::nullopt, {lookup, folder, PsipPath(), L"cannot be opened: no tag"}},
+         {lookup, folder, PsipPath(), L"opened", PsipPath(), L"0 VendorTag lines matched: no tag"}},
+        {"no file", std::nullopt, {lookup, folder, PsipPath(), L"missing: no tag"}},
+        {"a key cut in two at the 100-character mark", std::string(95, 'x') + "VendorTag=X\r\n",
+         {lookup, folder, PsipPath(), L"opened", PsipPath(),
+          L"0 VendorTag lines matched: no tag; 1 cut in two at a 100-character piece's end"}},
     };
     for (const Case& c : cases)
     {
@@ -231,6 +235,80 @@ TEST_F(IntelTag, ExplanationNamesTheFolderTheFileAndTheLinesMatched)
         }
         EXPECT_TRUE(ExplainsWithSteps(L"006", S_OK, c.steps));
         EXPECT_TRUE(RemovePsip()) << "the reader left PSIP.INI open";
+    }
+}
+
+// A PSIP.INI that is there but cannot be opened is the open's error, not
+// "no tag"; the buffer is not written and the explanation says why.
+TEST_F(IntelTag, FileThereButUnreadableGivesTheOpensError)
+{
+    for (const CUnusableShape& c : kUnusableShapes)
+    {
+        SCOPED_TRACE(c.name);
+        CreateDirectoryW(PsipFolder().c_str(), nullptr);
+        CUnusableFile file(PsipPath(), c.shape, "VendorTag=X\r\n");
+        ASSERT_TRUE(file.IsReady());
+        wchar_t buffer[kBufferChars];
+        FillCanary(buffer);
+        EXPECT_EQ(UnusableResult(c.shape), CINTELNUVOEMTag().GetTag(buffer, 34));
+        EXPECT_TRUE(Holds(buffer, std::nullopt));
+        EXPECT_TRUE(ExplainsLikeThePlainCall(L"006", 34));
+        EXPECT_TRUE(DecidedBy(L"006", 34, PsipPath(), NUVOEM_REASON_UNREADABLE, L"there, but cannot be opened: "));
+    }
+}
+
+// Reading stops once the tag fills the buffer: a file of a few hundred MB
+// of tag lines gives the cut tag at once, whatever its size.
+TEST_F(IntelTag, HugeFileOfTagLinesGivesTheCutTag)
+{
+    const std::string line = "VendorTag=" + std::string(80, 'v') + "\r\n";
+    {
+        CreateDirectoryW(PsipFolder().c_str(), nullptr);
+        std::unique_ptr<FILE, CFileCloser> file(_wfopen(PsipPath().c_str(), L"wb"));
+        ASSERT_NE(nullptr, file);
+        std::string block;
+        for (int i = 0; i < 4096; ++i)
+        {
+            block += line;
+        }
+        // 256 MB in all.
+        for (size_t written = 0; written < (256u << 20); written += block.size())
+        {
+            ASSERT_EQ(block.size(), std::fwrite(block.data(), 1, block.size(), file.get()));
+        }
+    }
+    wchar_t buffer[kBufferChars];
+    FillCanary(buffer);
+    EXPECT_EQ(S_OK, CINTELNUVOEMTag().GetTag(buffer, 200));
+    EXPECT_TRUE(Holds(buffer, std::wstring(199, L'v')));
+    EXPECT_TRUE(DecidedBy(L"006", 34, PsipPath(), NUVOEM_REASON_CUT,
+                          L"1 VendorTag line matched; the tag is cut at 33 characters, the buffer's room"));
+}
+
+// A UTF-16 file has no 8-bit tag line; the explanation says what it is.
+TEST_F(IntelTag, Utf16FileIsExplainedAsSuch)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const std::string utf16NoMark("V\0T\0=\0X\0\r\0\n\0", 12);
+    const Case cases[] = {
+        {"with a byte order mark", std::string("\xFF\xFE", 2) + utf16NoMark},
+        {"without one", utf16NoMark},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WritePsip(c.bytes));
+        wchar_t buffer[kBufferChars];
+        FillCanary(buffer);
+        EXPECT_EQ(S_OK, CINTELNUVOEMTag().GetTag(buffer, 34));
+        EXPECT_TRUE(Holds(buffer, std::nullopt));
+        EXPECT_TRUE(DecidedBy(L"006", 34, PsipPath(), NUVOEM_REASON_ENCODING,
+                              L"0 VendorTag lines matched: the file is UTF-16 text, read as 8-bit: no tag"));
+        EXPECT_TRUE(RemovePsip());
     }
 }
 

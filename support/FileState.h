@@ -1,0 +1,57 @@
+// What the readers learn of a file besides its content: whether it is
+// there, whether it can be opened, and whether it stayed the same while
+// they read it.
+#pragma once
+
+#include <windows.h>
+
+// A file's size and times as the file system keeps them, got without
+// opening it, so that no writer's open or rename collides with the look.
+// Two stamps that differ mean the file changed, or another file took its
+// place, between them. A file replaced within one tick of the file
+// system's clock by one of the same size and times is not told apart.
+struct CFileStamp
+{
+    bool present = false;
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+
+    static CFileStamp Of(const wchar_t* path) noexcept;
+    bool IsSameAs(const CFileStamp& other) const noexcept;
+};
+
+// How often a reader reads a file again when it changed while being read.
+constexpr int kFileReads = 4;
+
+// A sharing violation is another program's open of the moment: retried
+// every kSharingPauseMs, at most kSharingRetries times (40 ms in all).
+constexpr int kSharingRetries = 8;
+constexpr DWORD kSharingPauseMs = 5;
+
+// A file that changed on every one of the kFileReads reads.
+constexpr HRESULT kFileKeptChanging = HRESULT_FROM_WIN32(ERROR_RETRY);
+
+constexpr HRESULT kSharingViolation = HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
+
+// True for the loader's and the file system's "not there" (no file, no folder).
+bool IsAbsence(HRESULT result) noexcept;
+
+// Runs open, which returns an HRESULT, again while it gives a sharing
+// violation, up to the bound above; its last result.
+template <class TOpen>
+HRESULT RetryWhileShared(TOpen&& open)
+{
+    HRESULT result = open();
+    for (int retry = 0; result == kSharingViolation && retry < kSharingRetries; ++retry)
+    {
+        Sleep(kSharingPauseMs);
+        result = open();
+    }
+    return result;
+}
+
+// Opens path for reading as the profile functions do and closes it again:
+// S_OK when it opens, else the open's HRESULT (sharing violations retried).
+HRESULT ProbeFileRead(const wchar_t* path) noexcept;
+
+// The thread's last error as an HRESULT; E_FAIL should it hold none.
+HRESULT LastErrorResult() noexcept;
