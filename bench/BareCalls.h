@@ -2,6 +2,8 @@
 // order, with only what it takes to leave the same tag in the buffer.
 #pragma once
 
+#include "nuvoem.h"
+
 #include <cstdint>
 #include <cwchar>
 
@@ -24,10 +26,10 @@ struct CodeCalls
 
 // The child programs' codes, in the benchmark's order.
 inline const CodeCalls kBareCodeCalls[] = {
-    {L"016", BareGatewayCalls},
-    {L"006", BareIntelCalls},
-    {L"002", BareHPCalls},
-    {L"001", BareDellCalls},
+    {NUVOEM_VENDOR_GATEWAY, BareGatewayCalls},
+    {NUVOEM_VENDOR_INTEL, BareIntelCalls},
+    {NUVOEM_VENDOR_HP, BareHPCalls},
+    {NUVOEM_VENDOR_DELL, BareDellCalls},
 };
 
 // The entry for code, or null for a code the benchmark has no bare calls for.

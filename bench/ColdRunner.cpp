@@ -1,6 +1,7 @@
 #include "ColdRunner.h"
 
 #include "KernelHandle.h"
+#include "nuvoem.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,7 +23,7 @@ constexpr int kStartAttempts = 3;
 // difference of a long and a short run, so that process start cancels.
 constexpr long kCalibrationShortCycles = 20;
 constexpr long kCalibrationLongCycles = 220;
-const wchar_t* const kSoakCodes[] = {L"016", L"002", L"006", L"001"};
+const wchar_t* const kSoakCodes[] = {NUVOEM_VENDOR_GATEWAY, NUVOEM_VENDOR_HP, NUVOEM_VENDOR_INTEL, NUVOEM_VENDOR_DELL};
 
 std::string Narrow(const std::wstring& text)
 {

@@ -231,17 +231,17 @@ void RunNoneHostPairs(CPairRunner& runner, CFixtures& fixtures, int scale)
         const wchar_t* bareSide = L"bare";
     };
     const NoneCase cases[] = {
-        {"none/016", L"016", 1000, [&] { fixtures.WritePartnerIni(); }},
-        {"none/006", L"006", 2000, [&] { fixtures.WritePsipIni(); }},
-        {"none/002/brand-library", L"002", 1000, [&] { fixtures.PlantBrandLibrary("0 2"); }},
+        {"none/016", NUVOEM_VENDOR_GATEWAY, 1000, [&] { fixtures.WritePartnerIni(); }},
+        {"none/006", NUVOEM_VENDOR_INTEL, 2000, [&] { fixtures.WritePsipIni(); }},
+        {"none/002/brand-library", NUVOEM_VENDOR_HP, 1000, [&] { fixtures.PlantBrandLibrary("0 2"); }},
         // The control: the bare side's process holds NUVOEM.dll as well,
         // unused, so that each side's load of the maker's library meets the
         // same modules in its process.
-        {"none/002/brand-library/bare-beside-library", L"002", 1000, [&] { fixtures.PlantBrandLibrary("0 2"); },
+        {"none/002/brand-library/bare-beside-library", NUVOEM_VENDOR_HP, 1000, [&] { fixtures.PlantBrandLibrary("0 2"); },
          L"bare-beside-library"},
-        {"none/002/brand-file-with-brand-type", L"002", 1000, [&] { fixtures.WriteBrandIni(true); }},
+        {"none/002/brand-file-with-brand-type", NUVOEM_VENDOR_HP, 1000, [&] { fixtures.WriteBrandIni(true); }},
         // Wine's own WMI: the fake provider needs COM in this process.
-        {"none/001/wine-wmi", L"001", 500, [] {}},
+        {"none/001/wine-wmi", NUVOEM_VENDOR_DELL, 500, [] {}},
     };
     for (const NoneCase& c : cases)
     {
@@ -305,14 +305,14 @@ void RunColdSection(CColdRunner& cold, CFixtures& fixtures, int scale)
         std::function<void()> lay;
     };
     const ColdCase cases[] = {
-        {"016", L"016", [&] { fixtures.WritePartnerIni(); }},
-        {"006", L"006", [&] { fixtures.WritePsipIni(); }},
-        {"002/brand-library", L"002", [&] { fixtures.PlantBrandLibrary("0 2"); }},
+        {"016", NUVOEM_VENDOR_GATEWAY, [&] { fixtures.WritePartnerIni(); }},
+        {"006", NUVOEM_VENDOR_INTEL, [&] { fixtures.WritePsipIni(); }},
+        {"002/brand-library", NUVOEM_VENDOR_HP, [&] { fixtures.PlantBrandLibrary("0 2"); }},
         // The machines without HP's libraries: the brand file answers, or nothing does.
-        {"002/brand-file", L"002", [&] { fixtures.WriteBrandIni(true); }},
-        {"002/nothing", L"002", [] {}},
+        {"002/brand-file", NUVOEM_VENDOR_HP, [&] { fixtures.WriteBrandIni(true); }},
+        {"002/nothing", NUVOEM_VENDOR_HP, [] {}},
         // Wine's own WMI: a fresh process cannot have the fake provider registered.
-        {"001/wine-wmi", L"001", [] {}},
+        {"001/wine-wmi", NUVOEM_VENDOR_DELL, [] {}},
     };
     for (const ColdCase& c : cases)
     {
@@ -456,24 +456,24 @@ int wmain(int argc, wchar_t** argv)
         pair.note = "A/A: noise floor";
         runner.Run(pair);
     }
-    runVendor("vendor/016", L"016", BareGatewayCalls, 2000 / scale);
+    runVendor("vendor/016", NUVOEM_VENDOR_GATEWAY, BareGatewayCalls, 2000 / scale);
     fixtures.RemovePartnerIni();
 
     fixtures.WritePsipIni();
-    runVendor("vendor/006", L"006", BareIntelCalls, 2000 / scale);
+    runVendor("vendor/006", NUVOEM_VENDOR_INTEL, BareIntelCalls, 2000 / scale);
     fixtures.RemovePsipIni();
 
     // HP, in each of its four outcomes: the first source that answers.
     fixtures.PlantBrandLibrary("0 2");
-    runVendor("vendor/002/brand-library", L"002", BareHPCalls, 1000 / scale);
+    runVendor("vendor/002/brand-library", NUVOEM_VENDOR_HP, BareHPCalls, 1000 / scale);
     fixtures.RemoveMakerLibraries();
     fixtures.PlantOEMInfoLibrary("1 4F454D2D44454D4F");  // "OEM-DEMO"
-    runVendor("vendor/002/oem-info-library", L"002", BareHPCalls, 1000 / scale);
+    runVendor("vendor/002/oem-info-library", NUVOEM_VENDOR_HP, BareHPCalls, 1000 / scale);
     fixtures.RemoveMakerLibraries();
     fixtures.WriteBrandIni(true);
-    runVendor("vendor/002/brand-file-with-brand-type", L"002", BareHPCalls, 1000 / scale);
+    runVendor("vendor/002/brand-file-with-brand-type", NUVOEM_VENDOR_HP, BareHPCalls, 1000 / scale);
     fixtures.WriteBrandIni(false);
-    runVendor("vendor/002/brand-file-without-brand-type", L"002", BareHPCalls, 1000 / scale);
+    runVendor("vendor/002/brand-file-without-brand-type", NUVOEM_VENDOR_HP, BareHPCalls, 1000 / scale);
     fixtures.RemoveBrandIni();
 
     // Dell, on this thread in a single-threaded apartment, as a host's
@@ -488,15 +488,15 @@ int wmain(int argc, wchar_t** argv)
             std::fprintf(stderr, "nuvoem_bench: cannot register the fake WMI provider: 0x%08lX\n",
                          static_cast<unsigned long>(registration.Result()));
         }
-        runVendor("vendor/001/fake-wmi", L"001", BareDellCalls, 2000 / scale);
+        runVendor("vendor/001/fake-wmi", NUVOEM_VENDOR_DELL, BareDellCalls, 2000 / scale);
     }
-    runVendor("vendor/001/wine-wmi", L"001", BareDellCalls, 500 / scale);
+    runVendor("vendor/001/wine-wmi", NUVOEM_VENDOR_DELL, BareDellCalls, 500 / scale);
 
     // What a user would otherwise run: a wmic process, next to the call.
     {
         PairSpec pair;
         pair.name = "user/wmic";
-        pair.library = Timed([&] { info->GetOEMVendorTag(L"001", buffer, kTagChars); });
+        pair.library = Timed([&] { info->GetOEMVendorTag(NUVOEM_VENDOR_DELL, buffer, kTagChars); });
         pair.bare = Timed(RunWmic);
         pair.samples = quick ? 3 : 20;
         pair.warmup = 1;

@@ -1,14 +1,15 @@
 #include "NUVOEMExplain.h"
 
 #include "NUVOEMTagSteps.h"
+#include "TagCopy.h"
 
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <new>
 
 namespace
 {
-constexpr uint32_t kMaxSteps = NUVOEM_EXPLAIN_MAX_STEPS;
 const wchar_t kCallSource[] = L"GetOEMVendorTag";
 const wchar_t kEndedUnexpectedly[] = L"the reader ended with this result past its steps";
 const wchar_t kStepsLeftOut[] = L"more steps than an explanation holds: the rest are left out";
@@ -17,12 +18,8 @@ const wchar_t kStepsLeftOut[] = L"more steps than an explanation holds: the rest
 template <std::size_t TChars>
 void CopyStepText(const wchar_t* text, wchar_t (&target)[TChars]) noexcept
 {
-    std::size_t length = 0;
-    for (; text != nullptr && text[length] != L'\0' && length + 1 < TChars; ++length)
-    {
-        target[length] = text[length];
-    }
-    target[length] = L'\0';
+    const wchar_t* const copied = text != nullptr ? text : L"";
+    CopyTagTruncated(copied, std::wcslen(copied), target, TChars);
 }
 
 // Records the steps in order. The last record is kept for saying that
@@ -34,9 +31,9 @@ public:
 
     void Step(const wchar_t* source, HRESULT result, uint32_t reason, const wchar_t* detail) noexcept override
     {
-        if (m_record.stepCount == kMaxSteps)
+        if (m_record.stepCount == NUVOEM_EXPLAIN_MAX_STEPS)
         {
-            NUVOEM_EXPLAIN_STEP& last = m_record.steps[kMaxSteps - 1];
+            NUVOEM_EXPLAIN_STEP& last = m_record.steps[NUVOEM_EXPLAIN_MAX_STEPS - 1];
             last.result = E_FAIL;
             last.reason = NUVOEM_REASON_FAILED;
             CopyStepText(L"", last.source);

@@ -1,16 +1,22 @@
 #include "NUVOEMTagSteps.h"
 
-#include "HexText.h"
+#include "NumberText.h"
+#include "TagCopy.h"
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cwchar>
+
 CNUVOEMStepText& CNUVOEMStepText::Append(const wchar_t* text) noexcept
 {
-    for (; text != nullptr && *text != L'\0' && m_length + 1 < m_chars; ++text)
+    if (text != nullptr)
     {
-        m_text[m_length++] = *text;
+        const std::size_t length = std::wcslen(text);
+        const std::size_t room = m_chars - m_length;
+        CopyTagTruncated(text, length, m_text + m_length, static_cast<uint32_t>(room));
+        m_length += std::min(length, room - 1);
     }
-    m_text[m_length] = L'\0';
     return *this;
 }
 
@@ -26,19 +32,8 @@ CNUVOEMStepText& CNUVOEMStepText::AppendAscii(const char* text) noexcept
 
 CNUVOEMStepText& CNUVOEMStepText::AppendDecimal(uint32_t value) noexcept
 {
-    wchar_t digits[11];
-    std::size_t count = 0;
-    do
-    {
-        digits[count++] = static_cast<wchar_t>(L'0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    wchar_t text[11];
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        text[i] = digits[count - 1 - i];
-    }
-    text[count] = L'\0';
+    wchar_t text[kMaxDecimalDigits + 1];
+    text[WriteDecimalDigits(value, text)] = L'\0';
     return Append(text);
 }
 

@@ -46,10 +46,6 @@ private:
     std::size_t m_length = 0;
 };
 
-// What a step's source and detail are written into.
-using CNUVOEMStepSource = CNUVOEMStepText;
-using CNUVOEMStepDetail = CNUVOEMStepText;
-
 // The one narrow interface a reader reports through: the source tried (a
 // library, a file's full path, a profile section and key, a WMI object),
 // what it answered, why as a reason code (NUVOEM_REASON_), and why in

@@ -46,7 +46,7 @@ HRESULT DispatchVendorTag(const CNUVOEMVendorRow* table, const wchar_t* vendorCo
         const HRESULT checked = CheckTagBuffer(buffer, bufferChars);
         if (FAILED(checked))
         {
-            steps.Report(checked, NUVOEM_REASON_REFUSED, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+            steps.Report(checked, NUVOEM_REASON_REFUSED, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
                 source.Append(kBufferSource);
                 if (buffer == nullptr)
                 {
@@ -55,7 +55,7 @@ HRESULT DispatchVendorTag(const CNUVOEMVendorRow* table, const wchar_t* vendorCo
                 else
                 {
                     detail.Append(L"holds ").AppendDecimal(bufferChars).Append(bufferChars == 1 ? L" character; at least " : L" characters; at least ")
-                        .AppendDecimal(kMinTagBufferChars).Append(L" are needed");
+                        .AppendDecimal(NUVOEM_MIN_TAG_CHARS).Append(L" are needed");
                 }
             });
             return checked;
@@ -65,7 +65,7 @@ HRESULT DispatchVendorTag(const CNUVOEMVendorRow* table, const wchar_t* vendorCo
         const CNUVOEMVendorRow* const row = FindVendorRow(table, vendorCode);
         if (row == nullptr)
         {
-            steps.Report(E_FAIL, NUVOEM_REASON_REFUSED, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+            steps.Report(E_FAIL, NUVOEM_REASON_REFUSED, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
                 source.Append(kVendorTableSource);
                 if (vendorCode == nullptr)
                 {

@@ -6,7 +6,7 @@ HRESULT CheckTagBuffer(const wchar_t* buffer, uint32_t bufferChars) noexcept
     {
         return E_POINTER;
     }
-    if (bufferChars < kMinTagBufferChars)
+    if (bufferChars < NUVOEM_MIN_TAG_CHARS)
     {
         return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
     }

@@ -8,11 +8,8 @@
 
 #include <cstdint>
 
-// The smallest capacity accepted, terminator included.
-constexpr uint32_t kMinTagBufferChars = NUVOEM_MIN_TAG_CHARS;
-
 // The buffer checks, in their order: a null buffer gives E_POINTER, then a
-// capacity below kMinTagBufferChars gives
+// capacity below NUVOEM_MIN_TAG_CHARS gives
 // HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER); S_OK when both pass.
 HRESULT CheckTagBuffer(const wchar_t* buffer, uint32_t bufferChars) noexcept;
 

@@ -1,5 +1,7 @@
 #include "TagCalls.h"
 
+#include "ModuleHandle.h"
+
 #include <wrl/client.h>
 
 #include <memory>
@@ -31,26 +33,6 @@ void TakeTag(Answer& answer, const std::vector<wchar_t>& buffer)
 }
 
 const uint32_t kManufacturerChars = 256;
-
-// Owns the loaded library.
-class CLibrary
-{
-public:
-    explicit CLibrary(HMODULE module) : m_module(module) {}
-    ~CLibrary()
-    {
-        if (m_module != nullptr)
-        {
-            FreeLibrary(m_module);
-        }
-    }
-    CLibrary(const CLibrary&) = delete;
-    CLibrary& operator=(const CLibrary&) = delete;
-    HMODULE Get() const { return m_module; }
-
-private:
-    HMODULE m_module;
-};
 
 Firmware AskFirmware(const ComPtr<INUVOEMInfoAll>& info)
 {
@@ -140,8 +122,8 @@ bool ReadFileVersion(const std::wstring& path, std::string* version, WindowsErro
 bool AskLibrary(Options& options, Asked* asked, LibraryError* failure)
 {
     const std::string path = ToUtf8(options.dllPath);
-    CLibrary library(LoadLibraryW(options.dllPath.c_str()));
-    if (library.Get() == nullptr)
+    const CUniqueModule library(LoadLibraryW(options.dllPath.c_str()));
+    if (library == nullptr)
     {
         LibraryError error;
         error.windows = WindowsError::Last();
@@ -151,9 +133,9 @@ bool AskLibrary(Options& options, Asked* asked, LibraryError* failure)
         return false;
     }
     const auto getFactory = reinterpret_cast<PFN_NUVOEM_GET_FACTORY>(
-        reinterpret_cast<void*>(GetProcAddress(library.Get(), NUVOEM_GET_FACTORY_NAME)));
+        reinterpret_cast<void*>(GetProcAddress(library.get(), NUVOEM_GET_FACTORY_NAME)));
     const auto getObjectCount = reinterpret_cast<PFN_NUVOEM_GET_OBJECT_COUNT>(
-        reinterpret_cast<void*>(GetProcAddress(library.Get(), NUVOEM_GET_OBJECT_COUNT_NAME)));
+        reinterpret_cast<void*>(GetProcAddress(library.get(), NUVOEM_GET_OBJECT_COUNT_NAME)));
     if (getFactory == nullptr || getObjectCount == nullptr)
     {
         LibraryError error;

@@ -92,7 +92,7 @@ CLoadedLibrary CSystemLibrary::Load(const wchar_t* file, DWORD searchFlags) noex
     HMODULE loaded = nullptr;
     if (searchFlags == kSystemFolder && GetModuleHandleExW(0, file, &loaded))
     {
-        return {loaded, S_OK};
+        return {CUniqueModule(loaded), S_OK};
     }
     HINSTANCE module = LoadLibraryExW(file, nullptr, searchFlags);
     DWORD error = module == nullptr ? GetLastError() : ERROR_SUCCESS;
@@ -111,7 +111,7 @@ CLoadedLibrary CSystemLibrary::Load(const wchar_t* file, DWORD searchFlags) noex
     }
     if (module != nullptr)
     {
-        return {module, S_OK};
+        return {CUniqueModule(module), S_OK};
     }
     return {nullptr, error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL};
 }

@@ -11,10 +11,11 @@
 // flags of its own, and holds none of them.
 #pragma once
 
+#include "ModuleHandle.h"
+
 #include <windows.h>
 
-#include <memory>
-#include <type_traits>
+#include <utility>
 
 // The system libraries the readers need, by name in SystemLibrary.cpp.
 enum class ESystemLibrary
@@ -26,10 +27,10 @@ enum class ESystemLibrary
 };
 
 // What one load gave, both together: the module, null on failure, and S_OK
-// or the loader's error as an HRESULT. Whoever receives it owns the module.
+// or the loader's error as an HRESULT.
 struct CLoadedLibrary
 {
-    HINSTANCE module;
+    CUniqueModule module;
     HRESULT result;
 };
 
@@ -85,13 +86,11 @@ public:
 private:
     static void Hold(ESystemLibrary library, HINSTANCE loaded) noexcept;
 
-    explicit CSystemLibrary(CLoadedLibrary loaded) noexcept : m_module(loaded.module), m_loadResult(loaded.result) {}
-
-    struct CFreeLibrary
+    explicit CSystemLibrary(CLoadedLibrary loaded) noexcept
+        : m_module(std::move(loaded.module)), m_loadResult(loaded.result)
     {
-        void operator()(HINSTANCE module) const noexcept { FreeLibrary(module); }
-    };
+    }
 
-    const std::unique_ptr<std::remove_pointer_t<HINSTANCE>, CFreeLibrary> m_module;
+    const CUniqueModule m_module;
     const HRESULT m_loadResult;
 };

@@ -59,7 +59,7 @@ HRESULT CDELLNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
         const CComLibraries com;
         if (FAILED(com.LoadResult()))
         {
-            m_steps.Report(com.LoadResult(), NUVOEM_REASON_FAILED, [](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+            m_steps.Report(com.LoadResult(), NUVOEM_REASON_FAILED, [](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
                 source.Append(CSystemLibrary::NameOf(ESystemLibrary::Ole32))
                     .Append(L", ")
                     .Append(CSystemLibrary::NameOf(ESystemLibrary::OleAut32));
@@ -214,7 +214,7 @@ HRESULT CDELLNUVOEMTag::ReadFirstObject(const CComLibraries& com, IEnumWbemClass
 void CDELLNUVOEMTag::ReportProperty(const wchar_t* property, HRESULT result, uint32_t reason, const wchar_t* what,
                                     const wchar_t* why) const noexcept
 {
-    m_steps.Report(result, reason, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    m_steps.Report(result, reason, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
         source.Append(kEnclosureClass).Append(L".").Append(property);
         detail.Append(what).Append(why);
     });

@@ -56,7 +56,7 @@ void AppendRedirection(CNUVOEMStepText& detail) noexcept
     }
 }
 
-void AppendFileStep(CNUVOEMStepSource& source) noexcept
+void AppendFileStep(CNUVOEMStepText& source) noexcept
 {
     source.Append(kPartnerIniPath);
 }
@@ -69,7 +69,7 @@ void ReportKeys(const CNUVOEMTagSteps& steps, const CValues& values, size_t coun
         const wchar_t* const value = values[key];
         const bool missing = key == 0 && value[0] == L'\0' && GetFileAttributesW(kPartnerIniPath) == INVALID_FILE_ATTRIBUTES;
         const uint32_t reason = value[0] != L'\0' ? NUVOEM_REASON_FOUND : missing ? NUVOEM_REASON_MISSING : NUVOEM_REASON_NO_TAG;
-        steps.Report(S_OK, reason, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        steps.Report(S_OK, reason, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
             AppendFileStep(source);
             source.Append(L" [").Append(kSection).Append(L"] ").Append(kKeys[key]);
             if (value[0] != L'\0')
@@ -113,7 +113,7 @@ HRESULT CGTWYNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
                 const HRESULT opened = ProbeFileRead(kPartnerIniPath);
                 if (FAILED(opened) && !IsAbsence(opened))
                 {
-                    m_steps.Report(opened, NUVOEM_REASON_UNREADABLE, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+                    m_steps.Report(opened, NUVOEM_REASON_UNREADABLE, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
                         AppendFileStep(source);
                         detail.Append(L"there, but cannot be read: ").AppendSystemText(opened);
                     });
@@ -132,7 +132,7 @@ HRESULT CGTWYNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
             }
             if (tag.Length() > bufferChars - 1)
             {
-                m_steps.Report(S_OK, NUVOEM_REASON_CUT, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+                m_steps.Report(S_OK, NUVOEM_REASON_CUT, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
                     AppendFileStep(source);
                     detail.Append(L"the tag of ").AppendDecimal(static_cast<uint32_t>(tag.Length()))
                         .Append(L" characters is cut at ").AppendDecimal(bufferChars - 1).Append(L", the buffer's room");
@@ -145,7 +145,7 @@ HRESULT CGTWYNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
             }
             return S_OK;
         }
-        m_steps.Report(kFileKeptChanging, NUVOEM_REASON_CHANGED, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        m_steps.Report(kFileKeptChanging, NUVOEM_REASON_CHANGED, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
             AppendFileStep(source);
             detail.Append(L"changed while read, ").AppendDecimal(kFileReads).Append(L" times: no tag");
         });

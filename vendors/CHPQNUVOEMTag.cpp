@@ -2,7 +2,7 @@
 
 #include "CMakerAnswer.h"
 #include "FileState.h"
-#include "HexText.h"
+#include "NumberText.h"
 #include "NUVOEMTagSteps.h"
 #include "NUVOEMVendorTable.h"
 #include "SmartHandle.h"
@@ -174,7 +174,7 @@ template <class TFunction, class TUse>
 HRESULT UseMakerExport(const CNUVOEMTagSteps& steps, const CMakerLibrary* names, size_t nameCount,
                        const char* exportName, TUse&& use)
 {
-    CLoadedLibrary loaded = {};
+    CLoadedLibrary loaded = {nullptr, S_OK};
     const wchar_t* file = nullptr;
     for (size_t name = 0; name < nameCount && loaded.module == nullptr; ++name)
     {
@@ -187,7 +187,7 @@ HRESULT UseMakerExport(const CNUVOEMTagSteps& steps, const CMakerLibrary* names,
             const bool last = name + 1 == nameCount;
             const HRESULT told = last ? kNoLibrary : loaded.result;
             const HRESULT loaderResult = loaded.result;
-            steps.Report(told, IsAbsence(loaderResult) ? NUVOEM_REASON_MISSING : NUVOEM_REASON_UNREADABLE, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+            steps.Report(told, IsAbsence(loaderResult) ? NUVOEM_REASON_MISSING : NUVOEM_REASON_UNREADABLE, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
                 source.Append(file);
                 if (IsAbsence(loaderResult))
                 {
@@ -200,7 +200,8 @@ HRESULT UseMakerExport(const CNUVOEMTagSteps& steps, const CMakerLibrary* names,
             });
         }
     }
-    const Velloc::CSmartModuleHandle library(loaded.module);
+    // The maker's library goes into the reader's own scoped handle.
+    const Velloc::CSmartModuleHandle library(loaded.module.release());
     if (library.IsNull())
     {
         return kNoLibrary;
@@ -214,7 +215,7 @@ HRESULT UseMakerExport(const CNUVOEMTagSteps& steps, const CMakerLibrary* names,
     TFunction* function = nullptr;
     if (FAILED(CSystemLibrary::Find(library.Get(), exportName, function)))
     {
-        steps.Report(kNoExport, NUVOEM_REASON_NO_EXPORT, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        steps.Report(kNoExport, NUVOEM_REASON_NO_EXPORT, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
             source.Append(file);
             detail.Append(L"loaded, but it has no export ").AppendAscii(exportName);
         });
@@ -225,7 +226,7 @@ HRESULT UseMakerExport(const CNUVOEMTagSteps& steps, const CMakerLibrary* names,
 
 void ReportOverrun(const CNUVOEMTagSteps& steps, const wchar_t* file, const char* exportName, size_t bytes)
 {
-    steps.Report(E_FAIL, NUVOEM_REASON_OVERRUN, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    steps.Report(E_FAIL, NUVOEM_REASON_OVERRUN, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
         source.Append(file);
         detail.AppendAscii(exportName).Append(L" wrote past its ").AppendDecimal(static_cast<uint32_t>(bytes))
             .Append(L"-byte buffer: its answer is not used");
@@ -254,7 +255,7 @@ const CSourceName kSourceNames[] = {
 
 void ReportSourceNotTried(const CNUVOEMTagSteps& steps, const CSourceName& name) noexcept
 {
-    steps.Report(S_FALSE, NUVOEM_REASON_NOT_TRIED, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    steps.Report(S_FALSE, NUVOEM_REASON_NOT_TRIED, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
         source.Append(name.file);
         if (name.formKeys != 0)
         {
@@ -264,7 +265,7 @@ void ReportSourceNotTried(const CNUVOEMTagSteps& steps, const CSourceName& name)
     });
 }
 
-void AppendKeySource(CNUVOEMStepSource& source, const wchar_t* key) noexcept
+void AppendKeySource(CNUVOEMStepText& source, const wchar_t* key) noexcept
 {
     source.Append(kBrandFilePath).Append(L" [").Append(kBrandFileSection).Append(L"] ").Append(key);
 }
@@ -285,7 +286,7 @@ void ReportUnusableKey(const CNUVOEMTagSteps& steps, size_t keyCount, const wcha
                           : read.absent       ? NUVOEM_REASON_NO_TAG
                           : read.text[0] == 0 ? NUVOEM_REASON_EMPTY
                                               : NUVOEM_REASON_OUT_OF_RANGE;
-    steps.Report(E_FAIL, reason, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    steps.Report(E_FAIL, reason, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
         AppendKeySource(source, key);
         if (!present)
         {
@@ -315,7 +316,7 @@ void ReportUnusableKey(const CNUVOEMTagSteps& steps, size_t keyCount, const wcha
 // profile functions read its leading digits, or 0.
 void ReportLooseNumber(const CNUVOEMTagSteps& steps, const wchar_t* key, const CBrandValue& read)
 {
-    steps.Report(S_OK, NUVOEM_REASON_NOT_A_NUMBER, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    steps.Report(S_OK, NUVOEM_REASON_NOT_A_NUMBER, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
         AppendKeySource(source, key);
         detail.Append(L"\"").Append(read.text).Append(L"\" is not a number: read as ").AppendDecimal(read.value);
     });
@@ -367,14 +368,14 @@ HRESULT WriteBrandFileFormTag(UINT formField, size_t keyCount, wchar_t* buffer, 
         {
             WriteHexDigits(fields[field], kBrandFileFieldDigits, tag + field * kBrandFileFieldDigits);
         }
-        steps.Report(S_OK, NUVOEM_REASON_FOUND, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        steps.Report(S_OK, NUVOEM_REASON_FOUND, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
             source.Append(kBrandFilePath);
             detail.Append(FormName(keyCount)).Append(L" gave tag ").Append(tag);
         });
         CopyTagTruncated(tag, kBrandFileTagChars - 1, buffer, bufferChars);
         return S_OK;
     }
-    steps.Report(E_FAIL, NUVOEM_REASON_CHANGED, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    steps.Report(E_FAIL, NUVOEM_REASON_CHANGED, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
         source.Append(kBrandFilePath);
         detail.Append(L"changed while read, ").AppendDecimal(kFileReads).Append(L" times: ").Append(FormName(keyCount))
             .Append(L" gives nothing");
@@ -447,7 +448,7 @@ HRESULT CHPQNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
 
 void CHPQNUVOEMTag::ReportBrandFileChanged() const noexcept
 {
-    m_steps.Report(E_FAIL, NUVOEM_REASON_CHANGED, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    m_steps.Report(E_FAIL, NUVOEM_REASON_CHANGED, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
         source.Append(kBrandFilePath);
         detail.Append(L"changed between its two forms, ").AppendDecimal(kFileReads).Append(L" times: no tag");
     });
@@ -481,14 +482,14 @@ HRESULT CHPQNUVOEMTag::GetBrandLibraryTag(wchar_t* buffer, uint32_t bufferChars)
                 }
                 if (answered != 0)
                 {
-                    m_steps.Report(E_FAIL, NUVOEM_REASON_MAKER_FAILED, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+                    m_steps.Report(E_FAIL, NUVOEM_REASON_MAKER_FAILED, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
                         source.Append(file);
                         detail.Append(L"hpqGetBrand gave nothing: it returned ").AppendSigned(answered);
                     });
                     return E_FAIL;
                 }
                 const wchar_t* const tag = BrandName(*brandCode);
-                m_steps.Report(S_OK, NUVOEM_REASON_FOUND, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+                m_steps.Report(S_OK, NUVOEM_REASON_FOUND, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
                     source.Append(file);
                     detail.Append(L"hpqGetBrand gave brand code ").AppendSigned(*brandCode)
                         .Append(L": \"").Append(tag).Append(L"\"");
@@ -536,7 +537,7 @@ HRESULT CHPQNUVOEMTag::GetOEMInfoLibraryTag(wchar_t* buffer, uint32_t bufferChar
                     m_steps.Report(file, E_FAIL, NUVOEM_REASON_MAKER_FAILED, L"GetVendorTag's answer does not convert to UTF-16");
                     return E_FAIL;
                 }
-                m_steps.Report(S_OK, NUVOEM_REASON_FOUND, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+                m_steps.Report(S_OK, NUVOEM_REASON_FOUND, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
                     source.Append(file);
                     detail.Append(L"GetVendorTag gave \"").Append(tag).Append(L"\"");
                 });

@@ -54,7 +54,7 @@ HRESULT FindSystemFunction(const CNUVOEMTagSteps& steps, const CSystemLibrary& l
     }
     if (FAILED(found))
     {
-        steps.Report(found, NUVOEM_REASON_FAILED, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+        steps.Report(found, NUVOEM_REASON_FAILED, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
             source.Append(CSystemLibrary::NameOf(which));
             if (SUCCEEDED(library.LoadResult()))
             {
@@ -218,7 +218,7 @@ HRESULT CINTELNUVOEMTag::OpenFile(const wchar_t* path, std::FILE*& file) const
     }
     // Only a file that is not there is no tag.
     const bool absent = IsAbsence(opened);
-    m_steps.Report(opened, absent ? NUVOEM_REASON_MISSING : NUVOEM_REASON_UNREADABLE, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    m_steps.Report(opened, absent ? NUVOEM_REASON_MISSING : NUVOEM_REASON_UNREADABLE, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
         source.Append(path);
         detail.Append(absent ? L"missing: no tag" : L"there, but cannot be opened: ").AppendSystemText(absent ? S_OK : opened);
     });
@@ -274,7 +274,7 @@ HRESULT CINTELNUVOEMTag::ReadTagLines(std::FILE* file, const wchar_t* path, size
                           : !tag.IsEmpty() ? NUVOEM_REASON_FOUND
                           : utf16 ? NUVOEM_REASON_ENCODING
                                   : NUVOEM_REASON_NO_TAG;
-    m_steps.Report(S_OK, reason, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+    m_steps.Report(S_OK, reason, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
         source.Append(path);
         detail.AppendDecimal(tagLines).Append(tagLines == 1 ? L" VendorTag line matched" : L" VendorTag lines matched");
         if (cut)

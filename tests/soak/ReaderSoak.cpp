@@ -98,12 +98,12 @@ DWORD WINAPI Caller(void* context)
     while (static_cast<LONG>(GetTickCount() - soak.endTick) < 0)
     {
         wchar_t buffer[64] = L"";
-        HRESULT hr = soak.info->GetOEMVendorTag(L"016", buffer, 64);
+        HRESULT hr = soak.info->GetOEMVendorTag(NUVOEM_VENDOR_GATEWAY, buffer, 64);
         // A file that kept changing, or one caught mid-rename.
         Count(soak.partner, hr, buffer, kPartnerTags,
               hr == HRESULT_FROM_WIN32(ERROR_RETRY) || hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION));
         buffer[0] = L'\0';
-        hr = soak.info->GetOEMVendorTag(L"002", buffer, 64);
+        hr = soak.info->GetOEMVendorTag(NUVOEM_VENDOR_HP, buffer, 64);
         // HP's one failure: every source failed.
         Count(soak.brand, hr, buffer, kBrandTags, hr == E_FAIL);
     }
@@ -189,7 +189,7 @@ int Memory(unsigned megabytes)
     const std::string line = "VendorTag=" + std::string(80, 'v') + "\r\n";
     wchar_t buffer[256] = L"";
     WriteWhole(psip.c_str(), line);
-    HRESULT hr = info->GetOEMVendorTag(L"006", buffer, 256);
+    HRESULT hr = info->GetOEMVendorTag(NUVOEM_VENDOR_INTEL, buffer, 256);
     const SIZE_T normal = PeakWorkingSet();
     std::printf("one line: 0x%08lX, %zu characters, peak working set %zu KB\n", static_cast<unsigned long>(hr),
                 std::wcslen(buffer), normal / 1024);
@@ -213,7 +213,7 @@ int Memory(unsigned megabytes)
     }
     const DWORD start = GetTickCount();
     buffer[0] = L'\0';
-    hr = info->GetOEMVendorTag(L"006", buffer, 256);
+    hr = info->GetOEMVendorTag(NUVOEM_VENDOR_INTEL, buffer, 256);
     const DWORD elapsed = GetTickCount() - start;
     const SIZE_T huge = PeakWorkingSet();
     std::printf("%u MB: 0x%08lX, %zu characters, %lu ms, peak working set %zu KB (+%zu KB)\n", megabytes,

@@ -53,17 +53,17 @@ TEST(AllocationFailure, CreationReportsOutOfMemoryAndStoresNull)
 TEST(AllocationFailure, DispatchReportsUnexpected)
 {
     const CNUVOEMVendorRow table[] = {
-        {L"001", &CreateNUVOEMVendorTag<CAnyReader>},
+        {NUVOEM_VENDOR_DELL, &CreateNUVOEMVendorTag<CAnyReader>},
         {nullptr, nullptr},
     };
     wchar_t buffer[34] = L"canary";
     HRESULT hr;
     {
         CFailAllocationAfter failing(0);
-        hr = DispatchVendorTag(table, L"001", buffer, 34);
+        hr = DispatchVendorTag(table, NUVOEM_VENDOR_DELL, buffer, 34);
     }
     EXPECT_EQ(E_UNEXPECTED, hr);
     EXPECT_STREQ(L"canary", buffer);
-    EXPECT_EQ(S_OK, DispatchVendorTag(table, L"001", buffer, 34));
+    EXPECT_EQ(S_OK, DispatchVendorTag(table, NUVOEM_VENDOR_DELL, buffer, 34));
 }
 } // namespace

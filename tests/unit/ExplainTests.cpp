@@ -41,7 +41,7 @@ public:
     {
         for (uint32_t i = 0; i < TSteps; ++i)
         {
-            m_steps.Report(S_OK, NUVOEM_REASON_DONE, [&](CNUVOEMStepSource& source, CNUVOEMStepDetail& detail) {
+            m_steps.Report(S_OK, NUVOEM_REASON_DONE, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
                 source.Append(L"step ").AppendDecimal(i);
                 detail.Append(L"said ").AppendHex(i, 2);
             });

@@ -95,12 +95,8 @@ TEST(Support, SystemLibraryKeepsWhatTheLoadGave)
         EXPECT_EQ(c.loadResult, loaded.result);
         using GetTickCountFunction = decltype(::GetTickCount);
         GetTickCountFunction* function = reinterpret_cast<GetTickCountFunction*>(1);
-        EXPECT_EQ(c.findResult, CSystemLibrary::Find(loaded.module, "GetTickCount", function));
+        EXPECT_EQ(c.findResult, CSystemLibrary::Find(loaded.module.get(), "GetTickCount", function));
         EXPECT_EQ(SUCCEEDED(c.findResult), function != nullptr);
-        if (loaded.module != nullptr)
-        {
-            FreeLibrary(loaded.module);
-        }
     }
     const CLoadedLibrary missing = CSystemLibrary::Load(L"nuvoem-no-such-library.dll", CSystemLibrary::kSystemFolder);
     EXPECT_EQ(nullptr, missing.module);

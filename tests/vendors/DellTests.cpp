@@ -203,7 +203,7 @@ TEST(DellReader, ProviderBehavioursInBothApartments)
             CFakeWmiProvider again(c.provider);
             ::testing::AssertionResult explained = ::testing::AssertionFailure() << "not run";
             RunOnThread(apartment, &again, [&] {
-                explained = ExplainsLikeThePlainCall(L"001", kTagChars);
+                explained = ExplainsLikeThePlainCall(NUVOEM_VENDOR_DELL, kTagChars);
                 return S_OK;
             });
             EXPECT_TRUE(explained);
@@ -248,7 +248,7 @@ TEST(DellReader, ExplanationNamesEachWmiStepUpToThePropertyAndItsType)
         std::wstring buffer = Canary();
         // The fake provider is registered in the thread's own apartment.
         const ThreadOutcome outcome = RunOnThread(Apartment::Sta, &provider, [&] {
-            return ExplainCode(L"001", &buffer[0], kTagChars, *explanation);
+            return ExplainCode(NUVOEM_VENDOR_DELL, &buffer[0], kTagChars, *explanation);
         });
         ASSERT_EQ(S_OK, outcome.result);
         std::vector<std::wstring> expected = upToTheQuery;
@@ -349,7 +349,7 @@ TEST(DellReader, VendorCode001ThroughTheLibrary)
     CFakeWmiProvider provider(SerialNumber(kSerial));
     std::wstring buffer = Canary();
     const ThreadOutcome outcome = RunOnThread(Apartment::Sta, &provider, [&] {
-        return info->GetOEMVendorTag(L"001", &buffer[0], kTagChars);
+        return info->GetOEMVendorTag(NUVOEM_VENDOR_DELL, &buffer[0], kTagChars);
     });
     EXPECT_EQ(S_OK, outcome.result);
     EXPECT_EQ(Written(kSerial), buffer);
@@ -368,7 +368,7 @@ TEST(DellReader, WinesOwnWmiOnAThreadWithoutCom)
 
     std::wstring buffer = Canary();
     const ThreadOutcome outcome = RunOnThread(Apartment::None, nullptr, [&] {
-        return info->GetOEMVendorTag(L"001", &buffer[0], kTagChars);
+        return info->GetOEMVendorTag(NUVOEM_VENDOR_DELL, &buffer[0], kTagChars);
     });
     std::printf("WMI SerialNumber here: 0x%08lX \"%ls\"\n", static_cast<unsigned long>(outcome.result),
                 SUCCEEDED(outcome.result) ? buffer.c_str() : L"");

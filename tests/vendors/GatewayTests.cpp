@@ -173,7 +173,7 @@ TEST(GatewayTag, TableOfFilesAndTags)
         EXPECT_EQ(c.expected, reader.GetTag(c.nullBuffer ? nullptr : buffer.data(), c.bufferChars));
         EXPECT_EQ(Image(c.tag, static_cast<uint32_t>(buffer.size())),
                   std::wstring(buffer.begin(), buffer.end()));
-        EXPECT_TRUE(ExplainsLikeThePlainCall(L"016", c.bufferChars, c.nullBuffer, kCanary));
+        EXPECT_TRUE(ExplainsLikeThePlainCall(NUVOEM_VENDOR_GATEWAY, c.bufferChars, c.nullBuffer, kCanary));
     }
 }
 
@@ -217,7 +217,7 @@ TEST(GatewayTag, ExplanationNamesEachKeyReadAndTheOneThatEnded)
         SCOPED_TRACE(c.name);
         CPartnerIniFile file(c.ini);
         ASSERT_TRUE(file.IsReady());
-        EXPECT_TRUE(ExplainsWithSteps(L"016", S_OK, c.steps, true));
+        EXPECT_TRUE(ExplainsWithSteps(NUVOEM_VENDOR_GATEWAY, S_OK, c.steps, true));
     }
 }
 
@@ -235,8 +235,8 @@ TEST(GatewayTag, FileThereButUnreadableGivesTheOpensError)
         std::vector<wchar_t> buffer(34, kCanary);
         EXPECT_EQ(UnusableResult(c.shape), CGTWYNUVOEMTag().GetTag(buffer.data(), 34));
         EXPECT_EQ(Image(std::nullopt, 34), std::wstring(buffer.begin(), buffer.end()));
-        EXPECT_TRUE(ExplainsLikeThePlainCall(L"016", 34, false, kCanary));
-        EXPECT_TRUE(DecidedBy(L"016", 34, kPartnerIniPath, NUVOEM_REASON_UNREADABLE, L"there, but cannot be read: "));
+        EXPECT_TRUE(ExplainsLikeThePlainCall(NUVOEM_VENDOR_GATEWAY, 34, false, kCanary));
+        EXPECT_TRUE(DecidedBy(NUVOEM_VENDOR_GATEWAY, 34, kPartnerIniPath, NUVOEM_REASON_UNREADABLE, L"there, but cannot be read: "));
     }
 }
 
@@ -396,7 +396,7 @@ TEST(GatewayTag, VendorCode016ThroughTheLibrary)
     INUVOEMInfoAll* info = library.CreateInfoAll();
     ASSERT_NE(nullptr, info);
     std::vector<wchar_t> buffer(40, kCanary);
-    EXPECT_EQ(S_OK, info->GetOEMVendorTag(L"016", buffer.data(), 40));
+    EXPECT_EQ(S_OK, info->GetOEMVendorTag(NUVOEM_VENDOR_GATEWAY, buffer.data(), 40));
     EXPECT_EQ(Image(std::wstring(kExampleTag), 40), std::wstring(buffer.begin(), buffer.end()));
     EXPECT_EQ(0, info->Release());
 }

@@ -330,7 +330,7 @@ TEST_F(HPQReader, ExplanationTellsWhereEachSourceStopped)
         Arrange(c.fixture);
         std::vector<wchar_t> buffer(kStatedChars, L'#');
         const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
-        ASSERT_EQ(S_OK, ExplainCode(L"002", buffer.data(), kStatedChars, *explanation));
+        ASSERT_EQ(S_OK, ExplainCode(NUVOEM_VENDOR_HP, buffer.data(), kStatedChars, *explanation));
         EXPECT_EQ(c.expected, explanation->result);
         ASSERT_EQ(c.steps.size(), explanation->stepCount) << DescribeSteps(*explanation);
         for (size_t i = 0; i < c.steps.size(); ++i)
@@ -421,10 +421,10 @@ TEST_F(HPQReader, SourcesThereButUnusableAreExplainedAsSuch)
         }
         CCanaryBuffer buffer;
         EXPECT_EQ(c.expected, CHPQNUVOEMTag().GetTag(buffer.chars, kStatedChars));
-        EXPECT_TRUE(ExplainsLikeThePlainCall(L"002", kStatedChars));
+        EXPECT_TRUE(ExplainsLikeThePlainCall(NUVOEM_VENDOR_HP, kStatedChars));
         std::vector<wchar_t> explained(kStatedChars, L'#');
         const auto explanation = std::make_unique<NUVOEM_EXPLANATION>();
-        ASSERT_EQ(S_OK, ExplainCode(L"002", explained.data(), kStatedChars, *explanation));
+        ASSERT_EQ(S_OK, ExplainCode(NUVOEM_VENDOR_HP, explained.data(), kStatedChars, *explanation));
         const std::string steps = DescribeSteps(*explanation);
         bool told = false;
         for (uint32_t i = 0; i < explanation->stepCount; ++i)
@@ -503,7 +503,7 @@ TEST_F(HPQReader, SourcesAreTriedInOrderAndTheFirstSuccessEndsTheSearch)
         EXPECT_TRUE(Holds(buffer, kStatedChars, c.written, c.tag));
         EXPECT_EQ(c.calls, Calls());
         EXPECT_TRUE(NoMakerLibraryLoaded());
-        EXPECT_TRUE(ExplainsLikeThePlainCall(L"002", kStatedChars));
+        EXPECT_TRUE(ExplainsLikeThePlainCall(NUVOEM_VENDOR_HP, kStatedChars));
         EXPECT_TRUE(NoMakerLibraryLoaded());
     }
 }
@@ -894,7 +894,7 @@ TEST_F(HPQReader, VendorCode002ReachesThisReaderThroughTheLibrary)
         SCOPED_TRACE(c.name);
         Arrange(c.fixture);
         CCanaryBuffer buffer;
-        EXPECT_EQ(c.expected, info->GetOEMVendorTag(L"002", buffer.chars, kStatedChars));
+        EXPECT_EQ(c.expected, info->GetOEMVendorTag(NUVOEM_VENDOR_HP, buffer.chars, kStatedChars));
         EXPECT_TRUE(Holds(buffer, kStatedChars, c.written, c.tag));
         EXPECT_TRUE(NoMakerLibraryLoaded());
     }

@@ -199,7 +199,7 @@ TEST_F(IntelTag, TableOfFilesAndTags)
         FillCanary(buffer);
         EXPECT_EQ(c.expected, CINTELNUVOEMTag().GetTag(buffer, c.bufferChars));
         EXPECT_TRUE(Holds(buffer, c.tag));
-        EXPECT_TRUE(ExplainsLikeThePlainCall(L"006", c.bufferChars));
+        EXPECT_TRUE(ExplainsLikeThePlainCall(NUVOEM_VENDOR_INTEL, c.bufferChars));
         EXPECT_TRUE(RemovePsip()) << "the reader left PSIP.INI open";
     }
 }
@@ -233,7 +233,7 @@ TEST_F(IntelTag, ExplanationNamesTheFolderTheFileAndTheLinesMatched)
         {
             ASSERT_TRUE(WritePsip(*c.file));
         }
-        EXPECT_TRUE(ExplainsWithSteps(L"006", S_OK, c.steps));
+        EXPECT_TRUE(ExplainsWithSteps(NUVOEM_VENDOR_INTEL, S_OK, c.steps));
         EXPECT_TRUE(RemovePsip()) << "the reader left PSIP.INI open";
     }
 }
@@ -252,8 +252,8 @@ TEST_F(IntelTag, FileThereButUnreadableGivesTheOpensError)
         FillCanary(buffer);
         EXPECT_EQ(UnusableResult(c.shape), CINTELNUVOEMTag().GetTag(buffer, 34));
         EXPECT_TRUE(Holds(buffer, std::nullopt));
-        EXPECT_TRUE(ExplainsLikeThePlainCall(L"006", 34));
-        EXPECT_TRUE(DecidedBy(L"006", 34, PsipPath(), NUVOEM_REASON_UNREADABLE, L"there, but cannot be opened: "));
+        EXPECT_TRUE(ExplainsLikeThePlainCall(NUVOEM_VENDOR_INTEL, 34));
+        EXPECT_TRUE(DecidedBy(NUVOEM_VENDOR_INTEL, 34, PsipPath(), NUVOEM_REASON_UNREADABLE, L"there, but cannot be opened: "));
     }
 }
 
@@ -281,7 +281,7 @@ TEST_F(IntelTag, HugeFileOfTagLinesGivesTheCutTag)
     FillCanary(buffer);
     EXPECT_EQ(S_OK, CINTELNUVOEMTag().GetTag(buffer, 200));
     EXPECT_TRUE(Holds(buffer, std::wstring(199, L'v')));
-    EXPECT_TRUE(DecidedBy(L"006", 34, PsipPath(), NUVOEM_REASON_CUT,
+    EXPECT_TRUE(DecidedBy(NUVOEM_VENDOR_INTEL, 34, PsipPath(), NUVOEM_REASON_CUT,
                           L"1 VendorTag line matched; the tag is cut at 33 characters, the buffer's room"));
 }
 
@@ -306,7 +306,7 @@ TEST_F(IntelTag, Utf16FileIsExplainedAsSuch)
         FillCanary(buffer);
         EXPECT_EQ(S_OK, CINTELNUVOEMTag().GetTag(buffer, 34));
         EXPECT_TRUE(Holds(buffer, std::nullopt));
-        EXPECT_TRUE(DecidedBy(L"006", 34, PsipPath(), NUVOEM_REASON_ENCODING,
+        EXPECT_TRUE(DecidedBy(NUVOEM_VENDOR_INTEL, 34, PsipPath(), NUVOEM_REASON_ENCODING,
                               L"0 VendorTag lines matched: the file is UTF-16 text, read as 8-bit: no tag"));
         EXPECT_TRUE(RemovePsip());
     }
@@ -500,7 +500,7 @@ TEST_F(IntelTag, VendorCode006ThroughTheLibrary)
     ASSERT_NE(nullptr, info);
     wchar_t buffer[kBufferChars];
     FillCanary(buffer);
-    EXPECT_EQ(S_OK, info->GetOEMVendorTag(L"006", buffer, kBufferChars));
+    EXPECT_EQ(S_OK, info->GetOEMVendorTag(NUVOEM_VENDOR_INTEL, buffer, kBufferChars));
     EXPECT_TRUE(Holds(buffer, std::wstring(L"INTEL-0042")));
     info->Release();
 }
