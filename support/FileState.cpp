@@ -36,17 +36,14 @@ HRESULT LastErrorResult() noexcept
     return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
 }
 
+CUniqueFile OpenSharedForRead(const wchar_t* path) noexcept
+{
+    const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CUniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
+}
+
 HRESULT ProbeFileRead(const wchar_t* path) noexcept
 {
-    return RetryWhileShared([path] {
-        // Shares everything, so that the look blocks no writer.
-        const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-        {
-            return LastErrorResult();
-        }
-        CloseHandle(file);
-        return S_OK;
-    });
+    return RetryWhileShared([path] { return OpenSharedForRead(path) != nullptr ? S_OK : LastErrorResult(); });
 }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 // A file's size and times as the file system keeps them, got without
 // opening it, so that no writer's open or rename collides with the look.
 // Two stamps that differ mean the file changed, or another file took its
@@ -48,6 +50,18 @@ HRESULT RetryWhileShared(TOpen&& open)
     }
     return result;
 }
+
+struct CCloseHandle
+{
+    void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
+};
+
+// An open file, closed once on every way out; null when the open failed.
+using CUniqueFile = std::unique_ptr<void, CCloseHandle>;
+
+// Opens path for reading, sharing everything, so that the look blocks no
+// writer; null with the thread's error when it cannot.
+CUniqueFile OpenSharedForRead(const wchar_t* path) noexcept;
 
 // Opens path for reading as the profile functions do and closes it again:
 // S_OK when it opens, else the open's HRESULT (sharing violations retried).

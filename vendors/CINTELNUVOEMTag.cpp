@@ -108,17 +108,14 @@ private:
 // byte among the first ones. Only asked when someone listens.
 bool LooksLikeUtf16(const wchar_t* path) noexcept
 {
-    const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const CUniqueFile file = OpenSharedForRead(path);
+    if (file == nullptr)
     {
         return false;
     }
     unsigned char bytes[64] = {};
     DWORD read = 0;
-    const BOOL ok = ReadFile(file, bytes, sizeof bytes, &read, nullptr);
-    CloseHandle(file);
-    if (!ok || read < 2)
+    if (!ReadFile(file.get(), bytes, sizeof bytes, &read, nullptr) || read < 2)
     {
         return false;
     }
