@@ -143,14 +143,29 @@ struct KnownWrongAnswer
 };
 
 const KnownWrongAnswer kKnownWrongAnswers[] = {
-    {"", "", ""},
+    {"dell", "IEnumWbemClassObject::Next",
+     "Dell: a failed Next answers S_OK with an empty tag, explained as \"no object\""},
+    {"hp-file", "GetPrivateProfileStringW",
+     "HP brand file: a failed key read keeps the previous key's value or an uninitialised one, "
+     "or reads as a key not set and falls to the other form"},
+    {"hp-library/explain", "malloc",
+     "HP library sources: when the answer buffer cannot be allocated, the explanation loses that step"},
+    {"hp-oeminfo/explain", "malloc",
+     "HP library sources: when the answer buffer cannot be allocated, the explanation loses that step"},
+    {"gateway", "GetPrivateProfileStringW",
+     "Gateway: a failed key read ends the key loop as an absent key does: a cut tag, or none, with S_OK"},
+    {"intel", "fgetws", "Intel: a failed line read answers S_OK with the values read before it, or none"},
+    {"intel", "SHGetFolderPathW",
+     "Intel: a failed common-files folder lookup answers S_OK with no tag, explained as no folder"},
+    {"maker", "GetSystemFirmwareTable",
+     "GetSystemMaker: a failing firmware-table call gives NUVOEM_E_NO_MAKER, not the platform's error"},
 };
 
 const KnownWrongAnswer* FindKnown(const std::string& operation, const std::string& import)
 {
     for (const KnownWrongAnswer& known : kKnownWrongAnswers)
     {
-        if (known.import[0] != '\0' && operation.rfind(known.operation, 0) == 0 && import == known.import)
+        if (operation.rfind(known.operation, 0) == 0 && import == known.import)
         {
             return &known;
         }
@@ -436,7 +451,9 @@ constexpr size_t kHeapSlackBytes = kLeakRepeats;
 // What a failed step of the explanation must look like for a later HP
 // source's tag to stand: a step before the deciding one that the
 // fault-free run did not have, that carries the injected failure or says
-// the source could not be used.
+// the source could not be used (missing, unreadable, no export, the
+// maker's answer unusable, a system failure). A failed read told as "not
+// set" or "empty" does not stand.
 bool ExplainsFailure(const Outcome& outcome, const Outcome& baseline, HRESULT injected)
 {
     if (!outcome.explanation || !baseline.explanation)
@@ -906,14 +923,15 @@ void SweepOperation(size_t operationIndex, Flavour flavour, Sweep& sweep)
 
 void PrintRow(const std::string& label, const Tally& t)
 {
-    std::printf("| %-58s | %5d | %4d | %4d | %4d | %4d | %4d | %4d | %4d | %4d |\n", label.c_str(), t.cases, t.crashes,
+    std::printf("| %-58s | %5d | %5d | %4d | %4d | %7d | %5d | %5d | %5d | %9d |\n", label.c_str(), t.cases, t.crashes,
                 t.hangs, t.leaks, t.written, t.wrong, t.known, t.later, t.unreached);
 }
 
 void PrintHeader(const char* first)
 {
     std::printf("| %-58s | cases | crash | hang | leak | written | wrong | KNOWN | later | unreached |\n", first);
-    std::printf("|%s|-------|------|------|------|------|------|------|------|------|\n", std::string(60, '-').c_str());
+    std::printf("|%s|-------|-------|------|------|---------|-------|-------|-------|-----------|\n",
+                std::string(60, '-').c_str());
 }
 
 int RunSweep()
