@@ -11,8 +11,9 @@
 // is started again after the case that ended it. The parent prints the
 // table and fails on anything but a clean or KNOWN case.
 //
-// FaultSweep.exe                       the sweep
-// FaultSweep.exe <operation> <flavour> <first case>   one child
+// nuvoem_fault_sweep.exe [--once]     the sweep (--once: no leak repeats)
+// nuvoem_fault_sweep.exe <operation> <flavour 0|1> <first case> <repeat|once>
+//                                      one child, after the parent laid the files
 #include "FakeWmiProvider.h"
 #include "ImportHooks.h"
 #include "fakes/FakeSettings.h"
@@ -187,10 +188,18 @@ void WriteFile(const std::wstring& path, const char* text)
     std::fclose(file);
 }
 
-void LayFixture(Fixture fixture)
+// The makers' files at their fixed paths, laid by the parent before the
+// children of a fixture run (side by side, they must not rewrite files
+// another one reads). Only HP's short form has a brand file of its own.
+bool HasShortBrandFile(Fixture fixture)
+{
+    return fixture == Fixture::HpFileShort;
+}
+
+void LayFiles(bool shortBrandFile)
 {
     CreateDirectoryW(L"C:\\System.SAV", nullptr);
-    WriteFile(L"C:\\System.SAV\\Brand.ini", fixture == Fixture::HpFileShort ? kBrandIniShort : kBrandIniFull);
+    WriteFile(L"C:\\System.SAV\\Brand.ini", shortBrandFile ? kBrandIniShort : kBrandIniFull);
     WriteFile(L"C:\\windows\\system32\\partner.ini", kPartnerIni);
     wchar_t common[MAX_PATH] = L"";
     if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, SHGFP_TYPE_CURRENT, common)))
@@ -199,6 +208,12 @@ void LayFixture(Fixture fixture)
         CreateDirectoryW(folder.c_str(), nullptr);
         WriteFile(folder + L"\\PSIP.INI", kPsipIni);
     }
+}
+
+// What a child sets up itself: the fake maker libraries' answers and the
+// firmware's table.
+void SetUpFakes(Fixture fixture)
+{
     const bool library = fixture == Fixture::HpLibrary;
     const bool oemInfo = library || fixture == Fixture::HpOemInfo;
     SetEnvironmentVariableA(NUVOEM_FAKE_BRAND_VARIABLE, library ? kFakeBrand : nullptr);
@@ -269,7 +284,7 @@ public:
 
     bool Start()
     {
-        LayFixture(m_operation.fixture);
+        SetUpFakes(m_operation.fixture);
         if (!m_library.IsLoaded() || !Faults::Install(m_library.Module()))
         {
             std::fprintf(stderr, "faults: NUVOEM.dll cannot be loaded and hooked\n");
@@ -634,7 +649,7 @@ DWORD WINAPI Watchdog(void*)
     }
 }
 
-int RunChild(const Operation& operation, Flavour flavour, long firstCase)
+int RunChild(const Operation& operation, Flavour flavour, long firstCase, bool repeatFailures)
 {
     SetUnhandledExceptionFilter(ReportCrash);
     CloseHandle(CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr));
@@ -680,6 +695,7 @@ int RunChild(const Operation& operation, Flavour flavour, long firstCase)
             g_caseStarted = GetTickCount64();
             Say("case " + std::to_string(ordinal) + " " + imports[i].name + " " + std::to_string(call));
             Faults::ResetCounts();
+            const Snapshot beforeCase = {Faults::Balances(), 0, 0};
             Faults::Arm(i, call, flavour);
             const Outcome outcome = child.Run(referencesBack);
             const bool fired = Faults::Fired();
@@ -687,6 +703,23 @@ int RunChild(const Operation& operation, Flavour flavour, long firstCase)
             Faults::Disarm();
             Verdict verdict = Judge(operation, imports[i].name, outcome, baseline, injected);
             verdict.fired = fired;
+            // What the library acquired through the wrappers it gave back
+            // by the end of the call, exactly. A path's first run may keep
+            // what it keeps for the thread's life (the C++ runtime's
+            // exception state, at the first throw): a second run of the
+            // case must then give everything back.
+            std::string balanceNote;
+            if (HasLeaked(beforeCase, {Faults::Balances(), 0, 0}, balanceNote))
+            {
+                const Snapshot beforeAgain = {Faults::Balances(), 0, 0};
+                Faults::ResetCounts();
+                Faults::Arm(i, call, flavour);
+                child.Run(referencesBack);
+                Faults::Disarm();
+                balanceNote.clear();
+                verdict.leak = HasLeaked(beforeAgain, {Faults::Balances(), 0, 0}, balanceNote);
+                verdict.note += balanceNote;
+            }
             if (!referencesBack)
             {
                 verdict.leak = true;
@@ -695,7 +728,7 @@ int RunChild(const Operation& operation, Flavour flavour, long firstCase)
             // The leak check repeats the cases that did not give the
             // fault-free answer.
             const bool answeredAsBefore = outcome.result == baseline.result && outcome.tag == baseline.tag;
-            if (fired && !answeredAsBefore)
+            if (fired && !answeredAsBefore && repeatFailures)
             {
                 const auto repeat = [&](int times) {
                     for (int run = 0; run < times; ++run)
@@ -822,6 +855,10 @@ std::vector<std::string> RunChildProcess(const std::wstring& commandLine, DWORD&
     return lines;
 }
 
+// Whether the children repeat each failing case for the heap and handle
+// counts (the balances are checked on every case either way).
+bool g_repeatFailures = true;
+
 void SweepOperation(size_t operationIndex, Flavour flavour, Sweep& sweep)
 {
     const Operation& operation = Operations()[operationIndex];
@@ -832,7 +869,8 @@ void SweepOperation(size_t operationIndex, Flavour flavour, Sweep& sweep)
     for (;;)
     {
         const std::wstring commandLine = L"\"" + std::wstring(self) + L"\" " + std::to_wstring(operationIndex) + L" " +
-                                         (flavour == Flavour::Strict ? L"0" : L"1") + L" " + std::to_wstring(first);
+                                         (flavour == Flavour::Strict ? L"0" : L"1") + L" " + std::to_wstring(first) +
+                                         (g_repeatFailures ? L" repeat" : L" once");
         DWORD exitCode = 0;
         const std::vector<std::string> lines = RunChildProcess(commandLine, exitCode);
         long begun = -1;
@@ -934,17 +972,100 @@ void PrintHeader(const char* first)
                 std::string(60, '-').c_str());
 }
 
+void Merge(Sweep& into, const Sweep& from)
+{
+    for (const auto& [key, tally] : from.byOperationAndImport)
+    {
+        into.byOperationAndImport[key].Add(tally);
+    }
+    for (const auto& [import, tally] : from.byImport)
+    {
+        into.byImport[import].Add(tally);
+    }
+    into.total[0].Add(from.total[0]);
+    into.total[1].Add(from.total[1]);
+    into.failures.insert(into.failures.end(), from.failures.begin(), from.failures.end());
+    into.knowns.insert(into.knowns.end(), from.knowns.begin(), from.knowns.end());
+    into.broken = into.broken || from.broken;
+}
+
+// The children run side by side, a few at a time: each is one Wine
+// process, and the machine has other work.
+constexpr int kParallelChildren = 4;
+
+struct Job
+{
+    size_t operation;
+    Flavour flavour;
+    Sweep sweep;
+};
+
+struct JobQueue
+{
+    std::vector<Job>* jobs;
+    volatile LONG next;
+};
+
+DWORD WINAPI RunJobs(void* parameter)
+{
+    auto* const queue = static_cast<JobQueue*>(parameter);
+    for (;;)
+    {
+        const LONG job = InterlockedIncrement(&queue->next) - 1;
+        if (job >= static_cast<LONG>(queue->jobs->size()))
+        {
+            return 0;
+        }
+        Job& next = (*queue->jobs)[job];
+        SweepOperation(next.operation, next.flavour, next.sweep);
+    }
+}
+
+// Every operation whose fixture has the brand file of the given form.
+void SweepFixtureGroup(bool shortBrandFile, Sweep& sweep)
+{
+    LayFiles(shortBrandFile);
+    std::vector<Job> jobs;
+    for (size_t i = 0; i < Operations().size(); ++i)
+    {
+        if (HasShortBrandFile(Operations()[i].fixture) == shortBrandFile)
+        {
+            for (Flavour flavour : {Flavour::Strict, Flavour::Realistic})
+            {
+                jobs.push_back({i, flavour, {}});
+            }
+        }
+    }
+    JobQueue queue = {&jobs, 0};
+    std::vector<HANDLE> workers;
+    for (int i = 0; i < kParallelChildren; ++i)
+    {
+        if (const HANDLE worker = CreateThread(nullptr, 0, RunJobs, &queue, 0, nullptr))
+        {
+            workers.push_back(worker);
+        }
+    }
+    if (workers.empty())
+    {
+        RunJobs(&queue);
+    }
+    WaitForMultipleObjects(static_cast<DWORD>(workers.size()), workers.data(), TRUE, INFINITE);
+    for (HANDLE worker : workers)
+    {
+        CloseHandle(worker);
+    }
+    for (const Job& job : jobs)
+    {
+        Merge(sweep, job.sweep);
+    }
+}
+
 int RunSweep()
 {
     Sweep sweep;
     const ULONGLONG started = GetTickCount64();
-    for (size_t i = 0; i < Operations().size(); ++i)
-    {
-        for (Flavour flavour : {Flavour::Strict, Flavour::Realistic})
-        {
-            SweepOperation(i, flavour, sweep);
-        }
-    }
+    SweepFixtureGroup(false, sweep);
+    SweepFixtureGroup(true, sweep);
 #if defined(_WIN64)
     std::printf("Fault-injection sweep of NUVOEM.dll (x64), both flavours\n\n");
 #else
@@ -986,7 +1107,7 @@ int RunSweep()
 
 int main(int argc, char** argv)
 {
-    if (argc == 4)
+    if (argc == 5)
     {
         const size_t operation = std::strtoul(argv[1], nullptr, 10);
         if (operation >= Operations().size())
@@ -994,7 +1115,10 @@ int main(int argc, char** argv)
             return 2;
         }
         return RunChild(Operations()[operation], argv[2][0] == '0' ? Flavour::Strict : Flavour::Realistic,
-                        std::strtol(argv[3], nullptr, 10));
+                        std::strtol(argv[3], nullptr, 10), std::strcmp(argv[4], "repeat") == 0);
     }
+    // --once: no repeats of the failing cases, for a run whose heap is
+    // validated at every call, where they would take minutes.
+    g_repeatFailures = !(argc == 2 && std::strcmp(argv[1], "--once") == 0);
     return RunSweep();
 }
