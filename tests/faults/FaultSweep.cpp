@@ -875,6 +875,7 @@ void SweepOperation(size_t operationIndex, Flavour flavour, Sweep& sweep)
         const std::vector<std::string> lines = RunChildProcess(commandLine, exitCode);
         long begun = -1;
         std::string begunImport;
+        unsigned begunCall = 0;
         bool done = false;
         bool hang = false;
         for (const std::string& line : lines)
@@ -889,7 +890,7 @@ void SweepOperation(size_t operationIndex, Flavour flavour, Sweep& sweep)
             }
             else if (word == "case")
             {
-                in >> begun >> begunImport;
+                in >> begun >> begunImport >> begunCall;
             }
             else if (word == "hang")
             {
@@ -949,9 +950,9 @@ void SweepOperation(size_t operationIndex, Flavour flavour, Sweep& sweep)
         Tally tally;
         tally.cases = 1;
         (hang ? tally.hangs : tally.crashes) = 1;
-        sweep.failures.push_back(name + " " + FlavourName(flavour) + " " + begunImport + " case " +
-                                 std::to_string(begun) + ": " + (hang ? "hang" : "crash, exit code " +
-                                 Hex(static_cast<HRESULT>(exitCode))));
+        sweep.failures.push_back(name + " " + FlavourName(flavour) + " " + begunImport + " #" +
+                                 std::to_string(begunCall) + ": " +
+                                 (hang ? "hang" : "crash, exit code " + Hex(static_cast<HRESULT>(exitCode))));
         sweep.byOperationAndImport[{name, begunImport}].Add(tally);
         sweep.byImport[begunImport].Add(tally);
         sweep.total[flavour == Flavour::Strict ? 0 : 1].Add(tally);
