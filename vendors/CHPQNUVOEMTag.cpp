@@ -1,5 +1,6 @@
 #include "CHPQNUVOEMTag.h"
 
+#include "BrandFileValue.h"
 #include "CMakerAnswer.h"
 #include "FileState.h"
 #include "NumberText.h"
@@ -62,11 +63,6 @@ const wchar_t kBrandFileSection[] = L"General";
 const wchar_t* const kBrandFileKeys[] = {L"TargetMarket", L"PlatformType", L"DeliveryType", L"BrandType"};
 constexpr size_t kKeysWithBrandType = 4;
 constexpr size_t kKeysWithoutBrandType = 3;
-// A missing or empty key reads as this value, which lies above the largest usable one.
-constexpr UINT kMissingBrandFileValue = 0xFFFF;
-constexpr UINT kLargestBrandFileValue = 0xFF00;
-// Room for a key's text: a longer one is a number of more digits than any usable value.
-constexpr DWORD kBrandValueChars = 256;
 // Stands for a key the file does not hold: no text of a file has it.
 const wchar_t kAbsentKey[] = L"\x1";
 // Stands in the fields a form does not fill: one above any value accepted.
@@ -89,69 +85,6 @@ const wchar_t* BrandName(int brandCode) noexcept
     const auto found = std::find_if(std::begin(kBrandNames), std::end(kBrandNames),
                                     [brandCode](const CBrandName& row) { return row.code == brandCode; });
     return found != std::end(kBrandNames) ? found->tag : kUnknownBrandName;
-}
-
-// A brand file key's text, and the number the profile functions read from
-// it: blanks skipped, a sign, a 0x, 0o or 0b prefix, then the digits up to
-// the first that is none. Counted without wrapping: a number above
-// kLargestBrandFileValue as the file writes it, of however many digits, or
-// below 0, is not usable, where GetPrivateProfileIntW would wrap it.
-struct CBrandValue
-{
-    wchar_t text[kBrandValueChars];
-    UINT value;
-    bool absent;     // the key is not in the file (or the file cannot be read)
-    bool numeric;    // the text is a number and nothing else
-
-    bool IsUsable() const noexcept { return value <= kLargestBrandFileValue; }
-};
-
-void ParseBrandValue(CBrandValue& read) noexcept
-{
-    const wchar_t* digit = read.text;
-    read.numeric = false;
-    if (read.absent || *digit == L'\0')
-    {
-        read.value = kMissingBrandFileValue;
-        return;
-    }
-    while (*digit != L'\0' && *digit <= L' ')
-    {
-        ++digit;
-    }
-    const bool negative = *digit == L'-';
-    if (*digit == L'+' || *digit == L'-')
-    {
-        ++digit;
-    }
-    unsigned base = 10;
-    if (digit[0] == L'0' && (digit[1] == L'x' || digit[1] == L'o' || digit[1] == L'b'))
-    {
-        base = digit[1] == L'x' ? 16 : digit[1] == L'o' ? 8 : 2;
-        digit += 2;
-    }
-    uint64_t magnitude = 0;
-    const wchar_t* const first = digit;
-    for (;; ++digit)
-    {
-        const wchar_t c = *digit;
-        const unsigned value = c >= L'0' && c <= L'9' ? c - L'0'
-                             : c >= L'A' && c <= L'Z' ? c - L'A' + 10
-                             : c >= L'a' && c <= L'z' ? c - L'a' + 10
-                                                      : base;
-        if (value >= base)
-        {
-            break;
-        }
-        // Past the largest usable value it stays there: no wrap.
-        magnitude = std::min<uint64_t>(magnitude * base + value, uint64_t(kMissingBrandFileValue) + 1);
-    }
-    read.numeric = digit != first && *digit == L'\0';
-    // A text cut at the array's end is a longer number than any usable one.
-    const bool cut = std::wcslen(read.text) + 1 == kBrandValueChars && digit != first && *digit == L'\0';
-    read.value = cut || magnitude > kLargestBrandFileValue || (negative && magnitude != 0)
-                     ? kMissingBrandFileValue + 1
-                     : static_cast<UINT>(magnitude);
 }
 
 void ReadBrandFileValue(const wchar_t* key, CBrandValue& read) noexcept
