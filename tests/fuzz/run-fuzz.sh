@@ -15,7 +15,7 @@ mkdir -p "$build_dir"
 # The parsers' own sources, against the shim of the public header; every
 # sanitizer finding ends the run.
 flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
-       -I"$source_dir/tests/fuzz/shim" -I"$source_dir/oeminfo" -I"$source_dir/support")
+       -I"$source_dir/tests/fuzz/shim" -I"$source_dir/oeminfo" -I"$source_dir/support" -I"$source_dir/vendors")
 
 build_target() {
     local name="$1"
@@ -23,9 +23,11 @@ build_target() {
     "$clang" "${flags[@]}" "$@" -o "$build_dir/$name"
 }
 build_target smbios-fuzz "$source_dir/tests/fuzz/SmbiosFuzz.cpp" "$source_dir/oeminfo/SmbiosTable.cpp"
+build_target brand-value-fuzz "$source_dir/tests/fuzz/BrandValueFuzz.cpp" "$source_dir/vendors/BrandFileValue.cpp"
+build_target psip-line-fuzz "$source_dir/tests/fuzz/PsipLineFuzz.cpp"
 
 status=0
-for target in smbios-fuzz; do
+for target in smbios-fuzz brand-value-fuzz psip-line-fuzz; do
     corpus="$build_dir/$target-corpus"
     mkdir -p "$corpus"
     cp -n "$source_dir/tests/fuzz/seeds/$target"/* "$corpus/" 2>/dev/null || true
