@@ -93,6 +93,18 @@ void Add(Balance balance, long delta)
     g_balances[balance] += delta;
 }
 
+// The call's result, with the balance moved when it acquired or gave
+// back what the balance counts.
+template <class TResult>
+TResult Tracked(TResult result, bool moved, Balance balance, long delta)
+{
+    if (moved)
+    {
+        Add(balance, delta);
+    }
+    return result;
+}
+
 // A typed wrapper: its name, the wrapper, where the real function goes,
 // and its index once registered.
 struct TypedHook
@@ -122,11 +134,7 @@ HANDLE WINAPI Hook_CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURI
         return INVALID_HANDLE_VALUE;
     }
     const HANDLE file = g_real_CreateFileW(path, access, share, security, disposition, flags, templateFile);
-    if (file != INVALID_HANDLE_VALUE)
-    {
-        Add(kKernelHandles, 1);
-    }
-    return file;
+    return Tracked(file, file != INVALID_HANDLE_VALUE, kKernelHandles, 1);
 }
 
 NUVOEM_HOOK_STATE(CreateSemaphoreExW)
@@ -139,11 +147,7 @@ HANDLE WINAPI Hook_CreateSemaphoreExW(LPSECURITY_ATTRIBUTES security, LONG initi
         return nullptr;
     }
     const HANDLE semaphore = g_real_CreateSemaphoreExW(security, initial, maximum, name, flags, access);
-    if (semaphore != nullptr)
-    {
-        Add(kKernelHandles, 1);
-    }
-    return semaphore;
+    return Tracked(semaphore, semaphore != nullptr, kKernelHandles, 1);
 }
 
 NUVOEM_HOOK_STATE(CloseHandle)
@@ -151,11 +155,7 @@ BOOL WINAPI Hook_CloseHandle(HANDLE handle)
 {
     NUVOEM_COUNT(CloseHandle);
     const BOOL closed = g_real_CloseHandle(handle);
-    if (closed)
-    {
-        Add(kKernelHandles, -1);
-    }
-    return closed;
+    return Tracked(closed, closed, kKernelHandles, -1);
 }
 
 NUVOEM_HOOK_STATE(ReadFile)
@@ -258,11 +258,7 @@ BOOL WINAPI Hook_GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module)
         return FALSE;
     }
     const BOOL found = g_real_GetModuleHandleExW(flags, name, module);
-    if (found && (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) == 0)
-    {
-        Add(kModules, 1);
-    }
-    return found;
+    return Tracked(found, found && (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) == 0, kModules, 1);
 }
 
 NUVOEM_HOOK_STATE(LoadLibraryExW)
@@ -274,11 +270,7 @@ HMODULE WINAPI Hook_LoadLibraryExW(LPCWSTR file, HANDLE reserved, DWORD flags)
         return nullptr;
     }
     const HMODULE module = g_real_LoadLibraryExW(file, reserved, flags);
-    if (module != nullptr)
-    {
-        Add(kModules, 1);
-    }
-    return module;
+    return Tracked(module, module != nullptr, kModules, 1);
 }
 
 NUVOEM_HOOK_STATE(LoadLibraryW)
@@ -290,11 +282,7 @@ HMODULE WINAPI Hook_LoadLibraryW(LPCWSTR file)
         return nullptr;
     }
     const HMODULE module = g_real_LoadLibraryW(file);
-    if (module != nullptr)
-    {
-        Add(kModules, 1);
-    }
-    return module;
+    return Tracked(module, module != nullptr, kModules, 1);
 }
 
 NUVOEM_HOOK_STATE(FreeLibrary)
@@ -302,11 +290,7 @@ BOOL WINAPI Hook_FreeLibrary(HMODULE module)
 {
     NUVOEM_COUNT(FreeLibrary);
     const BOOL freed = g_real_FreeLibrary(module);
-    if (freed)
-    {
-        Add(kModules, -1);
-    }
-    return freed;
+    return Tracked(freed, freed, kModules, -1);
 }
 
 NUVOEM_HOOK_STATE(GetSystemDirectoryW)
@@ -388,11 +372,7 @@ LPVOID WINAPI Hook_HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes)
         return nullptr;
     }
     const LPVOID block = g_real_HeapAlloc(heap, flags, bytes);
-    if (block != nullptr)
-    {
-        Add(kHeapBlocks, 1);
-    }
-    return block;
+    return Tracked(block, block != nullptr, kHeapBlocks, 1);
 }
 
 NUVOEM_HOOK_STATE(HeapFree)
@@ -400,11 +380,7 @@ BOOL WINAPI Hook_HeapFree(HANDLE heap, DWORD flags, LPVOID block)
 {
     NUVOEM_COUNT(HeapFree);
     const BOOL freed = g_real_HeapFree(heap, flags, block);
-    if (freed && block != nullptr)
-    {
-        Add(kHeapBlocks, -1);
-    }
-    return freed;
+    return Tracked(freed, freed && block != nullptr, kHeapBlocks, -1);
 }
 
 // The fake firmware: the table set for the fixture, with the size
@@ -577,11 +553,7 @@ HRESULT WINAPI Hook_CoInitialize(LPVOID reserved)
         return FailWithResult(E_OUTOFMEMORY, E_UNEXPECTED);
     }
     const HRESULT initialized = g_real_CoInitialize(reserved);
-    if (initialized == S_OK || initialized == S_FALSE)
-    {
-        Add(kComInits, 1);
-    }
-    return initialized;
+    return Tracked(initialized, initialized == S_OK || initialized == S_FALSE, kComInits, 1);
 }
 
 NUVOEM_HOOK_STATE(CoUninitialize)
@@ -628,11 +600,7 @@ BSTR WINAPI Hook_SysAllocString(const OLECHAR* text)
         return nullptr;
     }
     const BSTR string = g_real_SysAllocString(text);
-    if (string != nullptr)
-    {
-        Add(kStrings, 1);
-    }
-    return string;
+    return Tracked(string, string != nullptr, kStrings, 1);
 }
 
 NUVOEM_HOOK_STATE(SysFreeString)
