@@ -1087,7 +1087,8 @@ int RunSweep()
     PrintHeader("all");
     PrintRow("strict", sweep.total[0]);
     PrintRow("realistic", sweep.total[1]);
-    std::printf("\n%zu failable functions reached (imports, run-time lookups, the fake WMI provider's methods); %.1f s\n", sweep.byImport.size(),
+    std::printf("\n%zu failable functions reached (imports, run-time lookups, the fake WMI provider's methods); %.1f s\n",
+                sweep.byImport.size(),
                 static_cast<double>(GetTickCount64() - started) / 1000.0);
     for (const std::string& known : sweep.knowns)
     {
