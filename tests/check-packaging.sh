@@ -2,7 +2,8 @@
 # NUVOEM as others package and consume it:
 # 1. a plain MinGW-w64 toolchain file (GCC, GNU ld, package search confined
 #    to the roots) builds, without any LLVM tool, a DLL that exports its
-#    plain names and imports system DLLs only, and the import library of
+#    plain names and imports system DLLs only, the sample tool, which
+#    imports system DLLs only and runs under Wine, and the import library of
 #    GNU binutils (GNU ld's own on x64, dlltool's on x86); installs them, and a host project finds them with
 #    find_package, links the import library (on x86 by the decorated
 #    names) and runs;
@@ -28,6 +29,10 @@ step() {  # step NAME LOG COMMAND...
     echo "FAILED $name:"; tail -40 "$log"; failures=$((failures + 1)); return 1
 }
 
+imports_of() {  # imports_of IMAGE: the DLLs it imports, lower case, in order
+    "$objdump" -p "$1" | awk '/DLL Name:/ {print tolower($3)}' | sort -u | tr '\n' ' '
+}
+
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -35,18 +40,31 @@ mkdir -p "$work"
 #    so that it runs without GCC's DLLs beside it.
 if step "plain toolchain: configure" "$work/plain-configure.log" \
         cmake -S "$source_dir" -B "$work/plain" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$plain" \
-              -DCMAKE_BUILD_TYPE=Release -DNUVOEM_BUILD_TESTS=OFF -DNUVOEM_BUILD_SAMPLES=OFF \
+              -DCMAKE_BUILD_TYPE=Release -DNUVOEM_BUILD_TESTS=OFF -DNUVOEM_BUILD_SAMPLES=ON \
    && step "plain toolchain: build" "$work/plain-build.log" cmake --build "$work/plain" \
    && step "plain toolchain: install" "$work/plain-install.log" \
         cmake --install "$work/plain" --prefix "$work/plain-prefix" --strip; then
     dump=$("$objdump" -p "$work/plain-prefix/bin/NUVOEM.dll")
-    imports=$(printf '%s\n' "$dump" | awk '/DLL Name:/ {print tolower($3)}' | sort -u | tr '\n' ' ')
+    imports=$(imports_of "$work/plain-prefix/bin/NUVOEM.dll")
     exports=$(printf '%s\n' "$dump" | awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next}
         on && /^[ \t]*\[/ {print $NF; next} on && NF == 0 {on=0}' | sort | tr '\n' ' ')
     if [ "$imports" = "kernel32.dll msvcrt.dll " ] && [ "$exports" = "GetFactory GetObjectCount " ]; then
         echo "ok plain toolchain: NUVOEM.dll imports $imports and exports $exports"
     else
         echo "FAILED plain toolchain: NUVOEM.dll imports $imports and exports $exports"; failures=$((failures + 1))
+    fi
+    # The tool carries GCC's runtime as the DLL does, whatever the toolchain
+    # file says: system DLLs only, and it starts on a PC without GCC's DLLs.
+    tool="$work/plain-prefix/bin/nuvoem-tag.exe"
+    tool_imports=$(imports_of "$tool")
+    if [ "$tool_imports" = "kernel32.dll msvcrt.dll version.dll " ]; then
+        echo "ok plain toolchain: nuvoem-tag.exe imports $tool_imports"
+    else
+        echo "FAILED plain toolchain: nuvoem-tag.exe imports $tool_imports"; failures=$((failures + 1))
+    fi
+    if step "plain toolchain: nuvoem-tag --version" "$work/plain-tool-version.log" wine "$tool" --version \
+       && step "plain toolchain: nuvoem-tag 016" "$work/plain-tool-016.log" wine "$tool" 016; then
+        echo "ok plain toolchain: nuvoem-tag.exe runs: $(head -1 "$work/plain-tool-version.log" | tr -d '\r'), $(tail -1 "$work/plain-tool-016.log" | tr -d '\r')"
     fi
     # The import library of GNU binutils (on x64 GNU ld's own), and no LLVM
     # tool anywhere in the build.
