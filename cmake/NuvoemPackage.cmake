@@ -36,6 +36,10 @@ set(CPACK_NUVOEM_BASE_NAME ${NUVOEM_PACKAGE_BASE_NAME})
 set(CPACK_NUVOEM_ARCHITECTURE ${NUVOEM_ARCHITECTURE})
 set(CPACK_NUVOEM_FLAVOUR_SUFFIX "${NUVOEM_FLAVOUR_SUFFIX}")
 set(CPACK_NUVOEM_PYTHON "${Python3_EXECUTABLE}")
+set(CPACK_NUVOEM_SIGN_SETTINGS ${NUVOEM_SIGN_SETTINGS})
+foreach(setting IN LISTS NUVOEM_SIGN_SETTINGS)
+    set(CPACK_NUVOEM_SIGN_CONFIGURED_${setting} "${NUVOEM_SIGN_${setting}}")
+endforeach()
 # Windows Installer compares major.minor.build of a version, the fourth
 # field never: the MSI's third field is patch * NUVOEM_MSI_BUILDS_PER_PATCH
 # + build, so that each build raises it (0.2.0.1 installs as 0.2.1).
