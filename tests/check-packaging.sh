@@ -77,6 +77,12 @@ if step "plain toolchain: configure" "$work/plain-configure.log" \
        && step "plain toolchain: nuvoem-tag 016" "$work/plain-tool-016.log" wine "$tool" 016; then
         echo "ok plain toolchain: nuvoem-tag.exe runs: $(head -1 "$work/plain-tool-version.log" | tr -d '\r'), $(tail -1 "$work/plain-tool-016.log" | tr -d '\r')"
     fi
+    pc_prefix=$(PKG_CONFIG_LIBDIR="$work/plain-prefix/lib/pkgconfig" PKG_CONFIG_PATH= pkg-config --variable=prefix nuvoem)
+    if [ "$(realpath "$pc_prefix")" = "$(realpath "$work/plain-prefix")" ]; then
+        echo "ok plain toolchain: nuvoem.pc names the prefix it lies in"
+    else
+        echo "FAILED plain toolchain: nuvoem.pc names the prefix $pc_prefix"; failures=$((failures + 1))
+    fi
     # The import library of GNU binutils (on x64 GNU ld's own), and no LLVM
     # tool anywhere in the build.
     if grep -n 'llvm-' "$work/plain/build.ninja" >"$work/plain-llvm.log" \
