@@ -32,7 +32,7 @@ endif()
 set(msi "${package_dir}/${CPACK_NUVOEM_BASE_NAME}.msi")
 execute_process(COMMAND "${CPACK_NUVOEM_PYTHON}" "${CPACK_NUVOEM_SOURCE_DIR}/cmake/nuvoem-msi.py"
                         --wixl "${NUVOEM_WIXL}" --msibuild "${NUVOEM_MSIBUILD}"
-                        --architecture ${CPACK_NUVOEM_ARCHITECTURE} --flavour "${CPACK_NUVOEM_FLAVOUR_SUFFIX}"
+                        --architecture ${CPACK_NUVOEM_ARCHITECTURE} "--flavour=${CPACK_NUVOEM_FLAVOUR_SUFFIX}"
                         --version ${CPACK_PACKAGE_VERSION} --msi-version ${CPACK_NUVOEM_MSI_VERSION}
                         --source "${staging}/${runtime_root}" --output "${msi}"
                 RESULT_VARIABLE made OUTPUT_VARIABLE output ERROR_VARIABLE output)
