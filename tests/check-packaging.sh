@@ -316,6 +316,17 @@ if step "signing: certificates" "$signing/openssl.log" bash -c '
         echo "FAILED signing: a never-answering server: status $status after $took s, left in bin: $left"
         tail -15 "$signing/silent.log"; failures=$((failures + 1))
     fi
+    # A refused server in cpack: no archive, no MSI and no image anywhere
+    # under the package folder.
+    "${pem_env[@]}" NUVOEM_SIGN_TIMESTAMP_URL="http://127.0.0.1:$refused/" \
+        cpack --config "$build_dir/CPackConfig.cmake" -B "$signing/refused" >"$signing/refused.log" 2>&1
+    status=$?
+    left=$(find "$signing/refused" \( -name '*.zip' -o -name '*.msi' -o -name '*.dll' -o -name '*.exe' \) -printf '%P ')
+    if [ $status -ne 0 ] && [ -z "$left" ]; then
+        echo "ok signing: a refused time-stamp server fails cpack with no archive, MSI or image left"
+    else
+        echo "FAILED signing: cpack against a refused server: status $status, left: $left"; failures=$((failures + 1))
+    fi
     if step "signing: unsigned install" "$signing/unsigned.log" \
             env -u NUVOEM_SIGN_CERT cmake --install "$build_dir" --prefix "$signing/unsigned"; then
         if cmp -s "$signing/unsigned/bin/NUVOEM.dll" "$build_dir/NUVOEM.dll" \
