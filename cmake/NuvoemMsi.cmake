@@ -1,6 +1,9 @@
 # Run by CPack once it has written the archives: the MSI of the runtime
 # archive's files (cmake/nuvoem-msi.py writes it with msitools' wixl), beside
 # the archives. Needs wixl and msibuild (Debian's wixl and msitools).
+if(NOT CPACK_NUVOEM_PYTHON)
+    message(FATAL_ERROR "Python 3 not found at configure: it writes the MSI (tools/install-deps.sh installs it)")
+endif()
 find_program(NUVOEM_WIXL wixl)
 find_program(NUVOEM_MSIBUILD msibuild)
 if(NOT NUVOEM_WIXL OR NOT NUVOEM_MSIBUILD)
