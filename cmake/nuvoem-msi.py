@@ -54,7 +54,10 @@ def directory_xml(source, relative, architecture, depth):
             continue
         component = identifier("c_", posix)
         guid = str(uuid.uuid5(COMPONENT_NAMESPACE, "%s/%s" % (architecture, posix))).upper()
-        lines.append("%s<Component Id=%s Guid=%s>" % (indent, quoteattr(component), quoteattr(guid)))
+        # A 64-bit component on x64, so that Windows Installer keeps it in
+        # the 64-bit view of the file system.
+        win64 = ' Win64="yes"' if architecture == "x64" else ""
+        lines.append("%s<Component Id=%s Guid=%s%s>" % (indent, quoteattr(component), quoteattr(guid), win64))
         lines.append("%s  <File Id=%s Name=%s Source=%s KeyPath=\"yes\"/>"
                      % (indent, quoteattr(identifier("f_", posix)), quoteattr(name), quoteattr(posix)))
         lines.append("%s</Component>" % indent)

@@ -48,6 +48,11 @@ for image in NUVOEM.dll nuvoem-tag.exe; do
     row=$(printf '%s\n' "$file_table" | awk -F'\t' -v n="$image" '$3 == n {print $5 " " $6}')
     [ "$row" = "$version 1033" ] && ok "File table: $image version $row" || fail "File table: $image has '$row'"
 done
+# On x64 each component is a 64-bit one (msidbComponentAttributes64bit).
+expected_bits=$([ "$architecture" = x64 ] && echo 256 || echo 0)
+bits=$(msiinfo export "$msi" Component | tr -d '\r' | awk -F'\t' 'NR > 3 {print ($4 % 512 >= 256) ? 256 : 0}' | sort -u | tr '\n' ' ')
+[ "$bits" = "$expected_bits " ] && ok "every component's 64-bit attribute is $expected_bits" \
+    || fail "the components' 64-bit attributes: $bits"
 msiinfo export "$msi" Directory | tr -d '\r' | grep -q "^INSTALLDIR	$program_files_id	NUVOEM$" \
     && ok "installs into $program_files_id\\NUVOEM" || fail "INSTALLDIR is not under $program_files_id"
 
