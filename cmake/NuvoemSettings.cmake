@@ -123,11 +123,15 @@ endfunction()
 # the DLLs built like it. No type information for its own classes: nothing
 # asks an object its type, and the one exception type is still caught by
 # type (the compiler emits the type information a throw and a catch need
-# with or without it). No compiler version string in each object.
+# with or without it). No compiler version string in each object. Code
+# made small rather than fast: the library's calls spend their time in the
+# system's, and the warm pairs of the benchmark hold within 1.02 of the
+# same code at -O2 (docs/performance.md). The tests' own code keeps the
+# configuration's level.
 function(nuvoem_library_settings target)
     nuvoem_compile_settings(${target})
     target_compile_features(${target} PRIVATE cxx_std_17)
-    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti> -fno-ident)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti> -fno-ident -Os)
     nuvoem_hardened_code_settings(${target})
     nuvoem_debug_info_settings(${target})
 endfunction()
