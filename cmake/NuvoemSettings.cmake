@@ -125,8 +125,8 @@ endfunction()
 # type (the compiler emits the type information a throw and a catch need
 # with or without it). No compiler version string in each object. Code
 # made small rather than fast: the library's calls spend their time in the
-# system's, and the warm pairs of the benchmark hold within 1.02 of the
-# same code at -O2 (docs/performance.md). The tests' own code keeps the
+# system's, and the benchmark's warm pairs stay within 1.02 of those of the
+# tree built at -O2 (docs/performance.md). The tests' own code keeps the
 # configuration's level.
 function(nuvoem_library_settings target)
     nuvoem_compile_settings(${target})
@@ -372,6 +372,10 @@ function(nuvoem_dll_settings target)
         endif()
         return()
     endif()
+    # The linker's map beside the DLL: what each section holds, by input
+    # file (tools/sections.sh reads it).
+    nuvoem_link_relative_path(map_at_link "$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.map")
+    target_link_options(${target} PRIVATE "-Wl,-Map=${map_at_link}")
     nuvoem_find_llvm_tool(NUVOEM_LLVM_DLLTOOL llvm-dlltool)
     if(NOT NUVOEM_LLVM_DLLTOOL)
         message(FATAL_ERROR "llvm-dlltool not found: it makes the import libraries, NUVOEM.lib for "
