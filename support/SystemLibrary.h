@@ -92,7 +92,8 @@ public:
 
     // Runs note (noexcept) while the held libraries stay as they are, with
     // the number of times they have been freed so far; false, without
-    // running it, when a call uses them right now.
+    // running it, when a call uses them or another thread frees them right
+    // now.
     template <class TNote>
     static bool WhileHeldStay(TNote&& note) noexcept
     {
@@ -106,15 +107,11 @@ public:
     }
 
 private:
-    friend class CHeldLibrariesUse;
+    static void Hold(ESystemLibrary library, HINSTANCE loaded) noexcept;
+    // The lock of the held libraries, exclusive, never waited for.
     static bool TryLockHeld() noexcept;
     static void UnlockHeld() noexcept;
     static LONG HeldGeneration() noexcept;
-
-public:
-
-private:
-    static void Hold(ESystemLibrary library, HINSTANCE loaded) noexcept;
 
     explicit CSystemLibrary(CLoadedLibrary loaded) noexcept
         : m_module(std::move(loaded.module)), m_loadResult(loaded.result)
