@@ -312,6 +312,18 @@ void ReportUnusableKey(const CNUVOEMTagSteps& steps, size_t keyCount, const wcha
     });
 }
 
+// No brand file: each form stops at its first key, as its reads would,
+// without them.
+HRESULT ReportBrandFileMissing(const CNUVOEMTagSteps& steps)
+{
+    CBrandValue missing = {};
+    missing.value = kMissingBrandFileValue;
+    missing.absent = true;
+    ReportUnusableKey(steps, kKeysWithBrandType, kBrandFileKeys[0], missing);
+    ReportUnusableKey(steps, kKeysWithoutBrandType, kBrandFileKeys[0], missing);
+    return E_FAIL;
+}
+
 // A usable value whose text is not a number alone, such as "7abc": the
 // profile functions read its leading digits, or 0.
 void ReportLooseNumber(const CNUVOEMTagSteps& steps, const wchar_t* key, const CBrandValue& read)
@@ -409,6 +421,11 @@ HRESULT CHPQNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
             {
                 brandFile = CFileStamp::Of(kBrandFilePath);
                 ++brandFileReads;
+                // The one look a PC without the file pays.
+                if (!brandFile.present)
+                {
+                    return ReportBrandFileMissing(m_steps);
+                }
             }
             if (source != kLastBrandFileSource)
             {
