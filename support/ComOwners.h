@@ -11,30 +11,10 @@
 #include <objbase.h>
 #include <oleauto.h>
 
-#include <optional>
-
-// The functions of ole32 and oleaut32 a Dell call uses.
-struct CComFunctions
-{
-    decltype(::CoInitialize)* coInitialize = nullptr;
-    decltype(::CoUninitialize)* coUninitialize = nullptr;
-    decltype(::CoCreateInstance)* coCreateInstance = nullptr;
-    decltype(::CoSetProxyBlanket)* coSetProxyBlanket = nullptr;
-    decltype(::SysAllocString)* sysAllocString = nullptr;
-    decltype(::SysFreeString)* sysFreeString = nullptr;
-    decltype(::VariantInit)* variantInit = nullptr;
-    decltype(::VariantClear)* variantClear = nullptr;
-    decltype(::VariantChangeType)* variantChangeType = nullptr;
-};
-
-// ole32 and oleaut32 from the system folder for the length of one Dell
-// call (held by the module while its objects live), with the functions the
-// reader uses. Once the module holds both, the functions found in them are
-// kept: the calls after use them as long as the libraries stay held, with
-// neither a reference nor a lookup of their own. Until then, and should the
-// module not hold both, each call references both libraries and finds the
-// functions itself.
-class CComLibraries : public CComFunctions
+// ole32 and oleaut32 from the system folder, referenced for the length of
+// one Dell call (and held by the module while its objects live), with the
+// functions the reader uses.
+class CComLibraries
 {
 public:
     CComLibraries() noexcept;
@@ -45,13 +25,19 @@ public:
     // first failure.
     HRESULT LoadResult() const noexcept { return m_loadResult; }
 
-private:
-    // Finds the functions in the libraries this call references.
-    HRESULT FindFunctions() noexcept;
+    decltype(::CoInitialize)* coInitialize = nullptr;
+    decltype(::CoUninitialize)* coUninitialize = nullptr;
+    decltype(::CoCreateInstance)* coCreateInstance = nullptr;
+    decltype(::CoSetProxyBlanket)* coSetProxyBlanket = nullptr;
+    decltype(::SysAllocString)* sysAllocString = nullptr;
+    decltype(::SysFreeString)* sysFreeString = nullptr;
+    decltype(::VariantInit)* variantInit = nullptr;
+    decltype(::VariantClear)* variantClear = nullptr;
+    decltype(::VariantChangeType)* variantChangeType = nullptr;
 
-    CHeldLibrariesUse m_heldUse;
-    std::optional<CSystemLibrary> m_ole32;
-    std::optional<CSystemLibrary> m_oleaut32;
+private:
+    const CSystemLibrary m_ole32;
+    const CSystemLibrary m_oleaut32;
     HRESULT m_loadResult = S_OK;
 };
 

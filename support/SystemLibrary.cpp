@@ -17,15 +17,6 @@ static_assert(std::size(kLibraryNames) == static_cast<size_t>(ESystemLibrary::Ol
 // reference is freed exactly once.
 PVOID volatile g_heldLibraries[std::size(kLibraryNames)] = {};
 
-// Shared by the calls that use the held libraries without references of
-// their own, exclusive to free them or to note what was found in them.
-// Never waited on exclusively: a thread that holds it shared may come back
-// in (a COM call that dispatches the thread's messages), and a waiting
-// exclusive request would stop it.
-SRWLOCK g_heldLock = SRWLOCK_INIT;
-// The times the held libraries were freed; changed only under g_heldLock, exclusive.
-LONG g_heldGeneration = 0;
-
 // The system folder's copy of name, by its full path. A path that does not
 // fit gives null and leaves error as it was.
 HINSTANCE LoadFromSystemFolderPath(const wchar_t* name, DWORD& error) noexcept
@@ -85,54 +76,12 @@ void CSystemLibrary::Hold(ESystemLibrary library, HINSTANCE loaded) noexcept
 
 void CSystemLibrary::ReleaseHeld() noexcept
 {
-    if (!TryLockHeld())
-    {
-        return;
-    }
-    ++g_heldGeneration;
     for (PVOID volatile& slot : g_heldLibraries)
     {
         if (const PVOID held = InterlockedExchangePointer(&slot, nullptr))
         {
             FreeLibrary(static_cast<HMODULE>(held));
         }
-    }
-    UnlockHeld();
-}
-
-bool CSystemLibrary::IsHeldAs(ESystemLibrary library, HMODULE module) noexcept
-{
-    PVOID volatile* const slot = &g_heldLibraries[static_cast<size_t>(library)];
-    return module != nullptr && InterlockedCompareExchangePointer(slot, nullptr, nullptr) == module;
-}
-
-bool CSystemLibrary::TryLockHeld() noexcept
-{
-    return TryAcquireSRWLockExclusive(&g_heldLock) != FALSE;
-}
-
-void CSystemLibrary::UnlockHeld() noexcept
-{
-    ReleaseSRWLockExclusive(&g_heldLock);
-}
-
-LONG CSystemLibrary::HeldGeneration() noexcept
-{
-    return g_heldGeneration;
-}
-
-CHeldLibrariesUse::CHeldLibrariesUse() noexcept
-{
-    AcquireSRWLockShared(&g_heldLock);
-    m_generation = g_heldGeneration;
-}
-
-void CHeldLibrariesUse::End() noexcept
-{
-    if (m_using)
-    {
-        m_using = false;
-        ReleaseSRWLockShared(&g_heldLock);
     }
 }
 

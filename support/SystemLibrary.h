@@ -71,8 +71,6 @@ public:
 
     // S_OK when loaded, else the loader's error as an HRESULT.
     HRESULT LoadResult() const noexcept { return m_loadResult; }
-    // Null when not loaded.
-    HMODULE Module() const noexcept { return m_module.get(); }
 
     template <class TFunction>
     HRESULT Find(const char* exportName, TFunction*& function) const noexcept
@@ -82,36 +80,11 @@ public:
 
     // Frees the module's own reference on each library it holds. Called on
     // the thread whose release ended the last object, never from DllMain:
-    // FreeLibrary does not belong under the loader lock. While a call uses
-    // the held libraries without references of its own (CHeldLibrariesUse),
-    // it frees nothing: they go the next time the count returns to 0.
+    // FreeLibrary does not belong under the loader lock.
     static void ReleaseHeld() noexcept;
-
-    // Whether the module holds library, as module.
-    static bool IsHeldAs(ESystemLibrary library, HMODULE module) noexcept;
-
-    // Runs note (noexcept) while the held libraries stay as they are, with
-    // the number of times they have been freed so far; false, without
-    // running it, when a call uses them or another thread frees them right
-    // now.
-    template <class TNote>
-    static bool WhileHeldStay(TNote&& note) noexcept
-    {
-        if (!TryLockHeld())
-        {
-            return false;
-        }
-        note(HeldGeneration());
-        UnlockHeld();
-        return true;
-    }
 
 private:
     static void Hold(ESystemLibrary library, HINSTANCE loaded) noexcept;
-    // The lock of the held libraries, exclusive, never waited for.
-    static bool TryLockHeld() noexcept;
-    static void UnlockHeld() noexcept;
-    static LONG HeldGeneration() noexcept;
 
     explicit CSystemLibrary(CLoadedLibrary loaded) noexcept
         : m_module(std::move(loaded.module)), m_loadResult(loaded.result)
@@ -120,25 +93,4 @@ private:
 
     const CUniqueModule m_module;
     const HRESULT m_loadResult;
-};
-
-// A call's use of the libraries the module holds, without references of its
-// own: while it lasts, ReleaseHeld frees none of them. Generation() is the
-// number of times they have been freed before it began: what a call found
-// in them is good for the calls of the same generation.
-class CHeldLibrariesUse
-{
-public:
-    CHeldLibrariesUse() noexcept;
-    ~CHeldLibrariesUse() { End(); }
-    CHeldLibrariesUse(const CHeldLibrariesUse&) = delete;
-    CHeldLibrariesUse& operator=(const CHeldLibrariesUse&) = delete;
-
-    LONG Generation() const noexcept { return m_generation; }
-    // Ends the use before the scope does.
-    void End() noexcept;
-
-private:
-    LONG m_generation;
-    bool m_using = true;
 };

@@ -103,31 +103,6 @@ TEST(Support, SystemLibraryKeepsWhatTheLoadGave)
     EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), missing.result);
 }
 
-// A release of the held libraries while a call uses them without
-// references of its own frees nothing; the next one, with no such call,
-// frees them and starts a new generation, in which what was found before
-// is no longer good.
-TEST(Support, HeldLibrariesStayWhileACallUsesThem)
-{
-    const CSystemLibrary ole32(ESystemLibrary::Ole32);
-    ASSERT_EQ(S_OK, ole32.LoadResult());
-    ASSERT_TRUE(CSystemLibrary::IsHeldAs(ESystemLibrary::Ole32, ole32.Module()));
-    LONG generation = 0;
-    {
-        const CHeldLibrariesUse use;
-        generation = use.Generation();
-        CSystemLibrary::ReleaseHeld();
-        EXPECT_TRUE(CSystemLibrary::IsHeldAs(ESystemLibrary::Ole32, ole32.Module()));
-        EXPECT_FALSE(CSystemLibrary::WhileHeldStay([](LONG) noexcept {}));
-    }
-    CSystemLibrary::ReleaseHeld();
-    EXPECT_FALSE(CSystemLibrary::IsHeldAs(ESystemLibrary::Ole32, ole32.Module()));
-    EXPECT_NE(generation, CHeldLibrariesUse().Generation());
-    LONG noted = generation;
-    EXPECT_TRUE(CSystemLibrary::WhileHeldStay([&noted](LONG now) noexcept { noted = now; }));
-    EXPECT_EQ(CHeldLibrariesUse().Generation(), noted);
-}
-
 TEST(Support, GuardedBufferFaultFailsTheChildNotTheRun)
 {
     EXPECT_EQ(0u, RunChildCase("WritesUpToTheGuard"));
