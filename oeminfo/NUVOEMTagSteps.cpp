@@ -112,12 +112,10 @@ CNUVOEMStepText& CNUVOEMStepText::AppendSystemText(HRESULT result) noexcept
     return Append(text);
 }
 
-void CNUVOEMTagSteps::Describe(HRESULT result, uint32_t reason, DescribeFunction function, void* describe) const noexcept
+void CNUVOEMTagSteps::Write(const wchar_t* source, HRESULT result, uint32_t reason, const wchar_t* detail) const noexcept
 {
-    wchar_t sourceText[NUVOEM_EXPLAIN_SOURCE_CHARS];
-    wchar_t detailText[NUVOEM_EXPLAIN_DETAIL_CHARS];
-    CNUVOEMStepText source(sourceText);
-    CNUVOEMStepText detail(detailText);
-    function(describe, source, detail);
-    m_sink->Step(source.Get(), result, reason, detail.Get());
+    Report(result, reason, [&](CNUVOEMStepText& sourceText, CNUVOEMStepText& detailText) {
+        sourceText.Append(source);
+        detailText.Append(detail);
+    });
 }
