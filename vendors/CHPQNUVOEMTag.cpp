@@ -100,56 +100,60 @@ const wchar_t* BrandName(int brandCode) noexcept
 class CBrandValue
 {
 public:
-    // S_OK with the key's text (empty when the file does not hold it), or
-    // the read's failure; raises std::bad_alloc when a long text finds no room.
+    // S_OK with the key's value (empty when the file does not hold it), or
+    // the read's failure; raises std::bad_alloc when a long text finds no
+    // room.
     HRESULT Read(const wchar_t* key);
 
-    const wchar_t* Text() const noexcept { return m_long != nullptr ? m_long.get() : m_short; }
+    // The text as the file writes it, up to its first kShortBrandValueChars - 1
+    // characters: what an explanation shows of it.
+    const wchar_t* Text() const noexcept { return m_text; }
     UINT Value() const noexcept { return m_value; }
     bool IsUsable() const noexcept { return m_value <= kLargestBrandFileValue; }
     // The text is a number and nothing else.
     bool IsNumeric() const noexcept { return m_numeric; }
 
 private:
-    void Parse() noexcept;
+    void Parse(const wchar_t* text) noexcept;
 
-    wchar_t m_short[kShortBrandValueChars] = L"";
-    std::unique_ptr<wchar_t[]> m_long;
+    wchar_t m_text[kShortBrandValueChars] = L"";
     UINT m_value = kMissingBrandFileValue;
     bool m_numeric = false;
 };
 
 HRESULT CBrandValue::Read(const wchar_t* key)
 {
-    m_long.reset();
-    wchar_t* text = m_short;
-    DWORD chars = kShortBrandValueChars;
-    for (;;)
+    m_value = kMissingBrandFileValue;
+    m_numeric = false;
+    DWORD length = 0;
+    HRESULT read = ReadProfileText(kBrandFilePath, kBrandFileSection, key, m_text, kShortBrandValueChars, length);
+    if (FAILED(read) || length + 1 < kShortBrandValueChars)
     {
-        DWORD length = 0;
-        const HRESULT read = ReadProfileText(kBrandFilePath, kBrandFileSection, key, text, chars, length);
+        if (SUCCEEDED(read))
+        {
+            Parse(m_text);
+        }
+        return read;
+    }
+    // Cut at the room's end: read whole into a block of its own, twice the
+    // room each time, and keep only its number.
+    std::unique_ptr<wchar_t[]> whole;
+    for (DWORD chars = kShortBrandValueChars; length + 1 >= chars && chars < kLongestBrandValueChars;)
+    {
+        chars *= 2;
+        whole.reset(new wchar_t[chars]);
+        read = ReadProfileText(kBrandFilePath, kBrandFileSection, key, whole.get(), chars, length);
         if (FAILED(read))
         {
-            m_value = kMissingBrandFileValue;
-            m_numeric = false;
             return read;
         }
-        // Cut at the room's end: read again into twice the room.
-        if (length + 1 < chars || chars >= kLongestBrandValueChars)
-        {
-            break;
-        }
-        chars *= 2;
-        m_long.reset(new wchar_t[chars]);
-        text = m_long.get();
     }
-    Parse();
+    Parse(whole.get());
     return S_OK;
 }
 
-void CBrandValue::Parse() noexcept
+void CBrandValue::Parse(const wchar_t* text) noexcept
 {
-    const wchar_t* const text = Text();
     const wchar_t* digit = text;
     m_numeric = false;
     if (*digit == L'\0')
