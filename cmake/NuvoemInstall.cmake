@@ -1,19 +1,52 @@
-# What `cmake --install` lays out and what CPack packs, in two components:
-# Runtime (the DLL, its PDB, the licence) and Development (the header, the
-# import libraries for MinGW and for Visual Studio, the .def and the CMake
-# package). The sample host
-# nuvoem-tag and its PDB go with the runtime, as a diagnostic tool.
+# What `cmake --install` lays out and what CPack packs, in three components:
+# Runtime (the DLL, the sample host nuvoem-tag as a diagnostic tool, the
+# licence, a short README and the notice for the statically linked GCC
+# runtime), Development (the header, the import libraries for MinGW and
+# for Visual Studio, the .def, the CMake package and the pkg-config file)
+# and Symbols (the PDBs, in a symbol store's layout under symbols/).
 include(CMakePackageConfigHelpers)
 
 install(TARGETS NUVOEM EXPORT NUVOEMTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
-get_target_property(NUVOEM_PDB_FILE NUVOEM NUVOEM_PDB_FILE)
-if(NUVOEM_PDB_FILE)
-    install(FILES ${NUVOEM_PDB_FILE} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+
+# A target's PDB where a symbol server and a debugger's symbol path look:
+# symbols/<name>.pdb/<GUID><age>/<name>.pdb, the key read from the image's
+# debug record at install. The images' PDBs only (clang and lld; GNU ld
+# makes none).
+set(NUVOEM_SYMBOLS_DIR symbols)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+function(nuvoem_install_symbols target)
+    get_target_property(pdb ${target} NUVOEM_PDB_FILE)
+    if(NOT pdb)
+        return()
+    endif()
+    if(NOT Python3_Interpreter_FOUND)
+        message(FATAL_ERROR "Python 3 not found: it reads the PDB's key for the symbols' layout (tools/install-deps.sh installs it)")
+    endif()
+    set(name "$<TARGET_FILE_BASE_NAME:${target}>.pdb")
+    install(CODE "execute_process(COMMAND \"${Python3_EXECUTABLE}\" \"${PROJECT_SOURCE_DIR}/cmake/nuvoem-pdb-key.py\"
+                        \"$<TARGET_FILE:${target}>\" OUTPUT_VARIABLE key OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE read)
+if(NOT read EQUAL 0 OR NOT key MATCHES \"^[0-9A-F]+$\")
+    message(FATAL_ERROR \"No PDB key in $<TARGET_FILE:${target}>: \${key}\")
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT Runtime)
-install(FILES ${PROJECT_SOURCE_DIR}/include/nuvoem.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${NUVOEM_SYMBOLS_DIR}/${name}/\${key}\" TYPE FILE FILES \"${pdb}\")"
+            COMPONENT Symbols)
+endfunction()
+nuvoem_install_symbols(NUVOEM)
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY-NOTICES.txt
+        DESTINATION . COMPONENT Runtime)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/README.txt.in ${PROJECT_BINARY_DIR}/generated/README.txt @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/generated/README.txt DESTINATION . COMPONENT Runtime)
+install(FILES ${NUVOEM_GENERATED_INCLUDE_DIR}/nuvoem.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+
+# pkg-config: the prefix is the .pc file's own folder, two levels up, so
+# that the file holds wherever the tree is unpacked or installed.
+file(RELATIVE_PATH NUVOEM_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" NUVOEM_PC_TO_PREFIX "${NUVOEM_PC_TO_PREFIX}")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/nuvoem.pc.in ${PROJECT_BINARY_DIR}/generated/nuvoem.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/generated/nuvoem.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
 get_target_property(NUVOEM_MSVC_IMPORT_LIBRARY NUVOEM NUVOEM_MSVC_IMPORT_LIBRARY)
 if(NUVOEM_MSVC_IMPORT_LIBRARY)
     install(FILES ${NUVOEM_MSVC_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
@@ -59,18 +92,5 @@ install(FILES ${PROJECT_BINARY_DIR}/generated/NUVOEMConfig.cmake
         DESTINATION ${NUVOEM_CMAKE_DIR} COMPONENT Development)
 
 if(PROJECT_IS_TOP_LEVEL)
-    # One ZIP per architecture: NUVOEM-<version>-x86.zip.
-    set(CPACK_GENERATOR ZIP)
-    set(CPACK_PACKAGE_NAME NUVOEM)
-    set(CPACK_PACKAGE_VENDOR "NUVOEM developers")
-    set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-    set(CPACK_PACKAGE_FILE_NAME NUVOEM-${PROJECT_VERSION}-${NUVOEM_ARCHITECTURE})
-    set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-    set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
-    set(CPACK_COMPONENTS_ALL Runtime Development)
-    set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
-    # The same files give the same ZIP: fixed times, in name order.
-    set(CPACK_NUVOEM_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-    set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/NuvoemPackageTimes.cmake)
-    include(CPack)
+    include(${PROJECT_SOURCE_DIR}/cmake/NuvoemPackage.cmake)
 endif()

@@ -132,10 +132,18 @@ function(nuvoem_hardened_code_settings target)
 endfunction()
 
 # The library's code: NUVOEM.dll, the object libraries of its layers, and
-# the DLLs built like it.
+# the DLLs built like it. No type information for its own classes: nothing
+# asks an object its type, and the one exception type is still caught by
+# type (the compiler emits the type information a throw and a catch need
+# with or without it). No compiler version string in each object. Code
+# made small rather than fast: the library's calls spend their time in the
+# system's, and the benchmark's warm pairs stay within 1.02 of those of the
+# tree built at -O2 (docs/performance.md). The tests' own code keeps the
+# configuration's level.
 function(nuvoem_library_settings target)
     nuvoem_compile_settings(${target})
     target_compile_features(${target} PRIVATE cxx_std_17)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti> -fno-ident -Os)
     nuvoem_hardened_code_settings(${target})
     nuvoem_debug_info_settings(${target})
 endfunction()
@@ -179,7 +187,10 @@ function(nuvoem_image_link_settings target)
             # The folder the linker records, in the PDB, for relative paths.
             -Wl,--Xlink=-pdbsourcepath:${NUVOEM_DEBUG_SOURCE_ROOT}/build
             # No symbol table and no DWARF (the static runtime brings DWARF).
-            -Wl,-s)
+            -Wl,-s
+            # Functions of the same code kept once, where nothing takes their
+            # address (the compiler's table of address-taken functions says).
+            -Wl,--icf=safe)
     else()
         # GNU ld has no time stamp from the content: none at all, then.
         target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
@@ -205,8 +216,8 @@ endfunction()
 # canary and finds Control Flow Guard's table of the functions an indirect
 # call may reach; the statement that the image is compatible with CET's
 # shadow stack; the header's checksum; on x86, section names of 8
-# characters at most, since lld cuts longer ones in an image (the one that
-# stays, the GCC runtime's exception tables, is read-only at least). A
+# characters at most, since lld cuts longer ones in an image (the unwind
+# tables as .ehframe, the exception tables merged into .rdata). A
 # program, with either linker, also gets the runtime layer (the library's
 # canary) and an entry point that seeds the canary where the loader did not
 # (runtime/KroProgramStart.cpp). In the checked configuration, the
@@ -231,11 +242,61 @@ function(nuvoem_shipped_image_settings target)
     endif()
     target_link_libraries(${target} PRIVATE nuvoem_load_config)
     target_link_options(${target} PRIVATE -Wl,--guard-cf -Wl,--Xlink=-cetcompat -Wl,--Xlink=-release)
+    # The debug directory and the thread-local template need no section of
+    # their own: the loader finds both through the header's directories.
+    target_link_options(${target} PRIVATE -Wl,--Xlink=-merge:.buildid=.rdata -Wl,--Xlink=-merge:.tls=.data)
     if(NUVOEM_ARCHITECTURE STREQUAL "x86")
         target_link_options(${target} PRIVATE
-            -Wl,--Xlink=-merge:.eh_frame=.ehframe -Wl,--Xlink=-merge:.gcc_except_table=.rdata
-            "SHELL:-Xlinker --Xlink=-section:.gcc_except_table,R")
+            -Wl,--Xlink=-merge:.eh_frame=.ehframe -Wl,--Xlink=-merge:.gcc_except_table=.rdata)
     endif()
+    nuvoem_lean_runtime(${target})
+endfunction()
+
+# The GCC runtime's archives as a shipped image links them, made once per
+# build tree from the toolchain's: without the compiler's version string
+# that each of their objects carries (the image keeps the one of the DLL
+# start-up object, which is not among them), and with their exception
+# tables read-only, as the compiler's own are, so that lld's merge puts all
+# of them in .rdata (it merges only the first section of a name, and GCC
+# marks its tables writable). lld takes each symbol from the first archive
+# that defines it: these, named before the toolchain's libraries, which the
+# compiler's driver adds last.
+set(NUVOEM_LEAN_RUNTIME_ARCHIVES libstdc++.a libgcc_eh.a libgcc.a libmingw32.a libmingwex.a libmsvcrt.a)
+function(nuvoem_lean_runtime target)
+    get_property(archives GLOBAL PROPERTY NUVOEM_LEAN_RUNTIME)
+    if(NOT archives)
+        nuvoem_find_llvm_tool(NUVOEM_LLVM_OBJCOPY llvm-objcopy)
+        if(NOT NUVOEM_LLVM_OBJCOPY)
+            message(FATAL_ERROR "llvm-objcopy not found: it makes the shipped images' copy of the GCC runtime. "
+                                "On Debian it is in package llvm-19 (tools/install-deps.sh installs it).")
+        endif()
+        set(folder ${CMAKE_BINARY_DIR}/lean-runtime)
+        file(MAKE_DIRECTORY ${folder})
+        foreach(archive IN LISTS NUVOEM_LEAN_RUNTIME_ARCHIVES)
+            execute_process(COMMAND ${CMAKE_CXX_COMPILER} --target=${CMAKE_CXX_COMPILER_TARGET}
+                                    -B${NUVOEM_GCC_RUNTIME_DIR}/ -L${NUVOEM_GCC_RUNTIME_DIR} -print-file-name=${archive}
+                            OUTPUT_VARIABLE original OUTPUT_STRIP_TRAILING_WHITESPACE)
+            if(NOT IS_ABSOLUTE "${original}" OR NOT EXISTS "${original}")
+                message(FATAL_ERROR "${archive} of the toolchain not found (${CMAKE_CXX_COMPILER} -print-file-name=${archive})")
+            endif()
+            add_custom_command(OUTPUT ${folder}/${archive}
+                COMMAND ${NUVOEM_LLVM_OBJCOPY} --remove-section=.rdata$zzz
+                        --set-section-flags=.gcc_except_table=alloc,load,readonly,data ${original} ${folder}/${archive}
+                DEPENDS ${original}
+                VERBATIM)
+            list(APPEND archives ${folder}/${archive})
+        endforeach()
+        add_custom_target(nuvoem_lean_runtime DEPENDS ${archives})
+        set_property(GLOBAL PROPERTY NUVOEM_LEAN_RUNTIME ${archives})
+    endif()
+    add_dependencies(${target} nuvoem_lean_runtime)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${archives})
+    foreach(archive IN LISTS archives)
+        # After the image's objects, so that what they define is theirs; by
+        # a relative path, since the PDB keeps the linker's command line.
+        nuvoem_link_relative_path(archive_at_link ${archive})
+        target_link_libraries(${target} PRIVATE "-Wl,${archive_at_link}")
+    endforeach()
 endfunction()
 
 # How a DLL of the project links: everything it needs is on the target
@@ -323,6 +384,10 @@ function(nuvoem_dll_settings target)
         endif()
         return()
     endif()
+    # The linker's map beside the DLL: what each section holds, by input
+    # file (tools/sections.sh reads it).
+    nuvoem_link_relative_path(map_at_link "$<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.map")
+    target_link_options(${target} PRIVATE "-Wl,-Map=${map_at_link}")
     nuvoem_find_llvm_tool(NUVOEM_LLVM_DLLTOOL llvm-dlltool)
     if(NOT NUVOEM_LLVM_DLLTOOL)
         message(FATAL_ERROR "llvm-dlltool not found: it makes the import libraries, NUVOEM.lib for "

@@ -103,26 +103,45 @@ typedef LONG KRORESULT;
 #define NUVOEM_EXPLAIN_SOURCE_CHARS 300u
 #define NUVOEM_EXPLAIN_DETAIL_CHARS 100u
 
-/* A step's reason. New codes may come; a host treats one it does not know
- * as NUVOEM_REASON_FAILED. */
-#define NUVOEM_REASON_DONE         0u  /* a step on the way: looked up, opened, loaded, created */
-#define NUVOEM_REASON_FOUND        1u  /* the source gave the tag, or a value of it */
-#define NUVOEM_REASON_NO_TAG       2u  /* there and readable, but holds no tag: a key not set, no tag line, no value */
-#define NUVOEM_REASON_MISSING      3u  /* not there: no file, folder, library or object */
-#define NUVOEM_REASON_UNREADABLE   4u  /* there, but cannot be opened or loaded: locked, access denied, a folder,
-                                        * not a loadable image of this bitness */
-#define NUVOEM_REASON_EMPTY        5u  /* there, but its value is empty */
-#define NUVOEM_REASON_NOT_A_NUMBER 6u  /* a value that is not a number alone */
-#define NUVOEM_REASON_OUT_OF_RANGE 7u  /* a number outside what the source allows */
-#define NUVOEM_REASON_ENCODING     8u  /* text in another encoding than the reader reads */
-#define NUVOEM_REASON_CHANGED      9u  /* the source changed on every read */
-#define NUVOEM_REASON_NO_EXPORT    10u /* a library without the function the reader calls */
-#define NUVOEM_REASON_MAKER_FAILED 11u /* the maker's library answered failure, or an answer that is no tag */
-#define NUVOEM_REASON_OVERRUN      12u /* the maker's library wrote past its buffer */
-#define NUVOEM_REASON_NOT_TRIED    13u /* not tried: an earlier source decided */
-#define NUVOEM_REASON_CUT          14u /* the tag was cut to the caller's buffer */
-#define NUVOEM_REASON_REFUSED      15u /* the call's own arguments: the buffer, the vendor code */
-#define NUVOEM_REASON_FAILED       16u /* any other failure: a system library or service */
+/* A step's reason: one line per code, with the name nuvoem-tag gives it (the
+ * step's "reason" in its JSON) and what it means. The NUVOEM_REASON_
+ * constants are made from this list, so a code cannot come without its
+ * name; a host may expand the list with its own X(code, value, name) to
+ * get a table of its own. New codes may come; a host treats one it does
+ * not know as NUVOEM_REASON_FAILED. */
+#define NUVOEM_REASONS(X) \
+    X(NUVOEM_REASON_DONE,          0, "done")         /* a step on the way: looked up, opened, loaded, created */ \
+    X(NUVOEM_REASON_FOUND,         1, "found")        /* the source gave the tag, or a value of it */ \
+    X(NUVOEM_REASON_NO_TAG,        2, "no-tag")       /* there and readable, but holds no tag: a key not set, \
+                                                       * no tag line, no value */ \
+    X(NUVOEM_REASON_MISSING,       3, "missing")      /* not there: no file, folder, library or object */ \
+    X(NUVOEM_REASON_UNREADABLE,    4, "unreadable")   /* there, but cannot be opened or loaded: locked, access \
+                                                       * denied, a folder, not a loadable image of this bitness */ \
+    X(NUVOEM_REASON_EMPTY,         5, "empty")        /* there, but its value is empty */ \
+    X(NUVOEM_REASON_NOT_A_NUMBER,  6, "not-a-number") /* a value that is not a number alone */ \
+    X(NUVOEM_REASON_OUT_OF_RANGE,  7, "out-of-range") /* a number outside what the source allows */ \
+    X(NUVOEM_REASON_ENCODING,      8, "encoding")     /* text in another encoding than the reader reads */ \
+    X(NUVOEM_REASON_CHANGED,       9, "changed")      /* the source changed on every read */ \
+    X(NUVOEM_REASON_NO_EXPORT,    10, "no-export")    /* a library without the function the reader calls */ \
+    X(NUVOEM_REASON_MAKER_FAILED, 11, "maker-failed") /* the maker's library answered failure, or an answer \
+                                                       * that is no tag */ \
+    X(NUVOEM_REASON_OVERRUN,      12, "overrun")      /* the maker's library wrote past its buffer */ \
+    X(NUVOEM_REASON_NOT_TRIED,    13, "not-tried")    /* not tried: an earlier source decided */ \
+    X(NUVOEM_REASON_CUT,          14, "cut")          /* the tag was cut to the caller's buffer */ \
+    X(NUVOEM_REASON_REFUSED,      15, "refused")      /* the call's own arguments: the buffer, the vendor code */ \
+    X(NUVOEM_REASON_FAILED,       16, "failed")       /* any other failure: a system library or service */
+
+/* The codes, as constants of the record's reason type (unsigned in C++, as
+ * the record's member is). */
+#if defined(__cplusplus)
+#define NUVOEM_REASON_BASE_ : uint32_t
+#else
+#define NUVOEM_REASON_BASE_
+#endif
+#define NUVOEM_REASON_CONSTANT_(code, value, name) code = value,
+enum NUVOEM_REASON_CODE NUVOEM_REASON_BASE_ { NUVOEM_REASONS(NUVOEM_REASON_CONSTANT_) };
+#undef NUVOEM_REASON_CONSTANT_
+#undef NUVOEM_REASON_BASE_
 
 typedef struct NUVOEM_EXPLAIN_STEP
 {

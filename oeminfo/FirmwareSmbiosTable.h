@@ -11,8 +11,9 @@
 class CFirmwareSmbiosTable
 {
 public:
-    // S_OK with the bytes; NUVOEM_E_NO_MAKER when the system hands over no
-    // table; NUVOEM_E_BAD_SMBIOS when it is larger than the library reads
+    // S_OK with the bytes; the system's error (HRESULT_FROM_WIN32) when
+    // it hands over no table, NUVOEM_E_NO_MAKER should it name none;
+    // NUVOEM_E_BAD_SMBIOS when it is larger than the library reads
     // or keeps growing between the calls. A failed allocation throws.
     HRESULT Read();
 

@@ -22,14 +22,15 @@ void CopyStepText(const wchar_t* text, wchar_t (&target)[TChars]) noexcept
     CopyTagTruncated(copied, std::wcslen(copied), target, TChars);
 }
 
-// Records the steps in order. The last record is kept for saying that
-// some were left out, should a reader ever take more than it holds.
+// Hands out the record's steps in order, each written once by the reader
+// that tells it. The last record is kept for saying that some were left
+// out, should a reader ever take more than it holds.
 class CExplanationLog final : public INUVOEMTagSteps
 {
 public:
     explicit CExplanationLog(NUVOEM_EXPLANATION& record) noexcept : m_record(record) {}
 
-    void Step(const wchar_t* source, HRESULT result, uint32_t reason, const wchar_t* detail) noexcept override
+    NUVOEM_EXPLAIN_STEP* NextStep() noexcept override
     {
         if (m_record.stepCount == NUVOEM_EXPLAIN_MAX_STEPS)
         {
@@ -38,13 +39,9 @@ public:
             last.reason = NUVOEM_REASON_FAILED;
             CopyStepText(L"", last.source);
             CopyStepText(kStepsLeftOut, last.detail);
-            return;
+            return nullptr;
         }
-        NUVOEM_EXPLAIN_STEP& step = m_record.steps[m_record.stepCount++];
-        step.result = result;
-        step.reason = reason;
-        CopyStepText(source, step.source);
-        CopyStepText(detail, step.detail);
+        return &m_record.steps[m_record.stepCount++];
     }
 
     // Once the call has returned result: a failure no step carries (one
@@ -55,7 +52,7 @@ public:
         const uint32_t count = m_record.stepCount;
         if (count == 0 || (FAILED(result) && m_record.steps[count - 1].result != result))
         {
-            Step(kCallSource, result, NUVOEM_REASON_FAILED, kEndedUnexpectedly);
+            CNUVOEMTagSteps(this).Report(kCallSource, result, NUVOEM_REASON_FAILED, kEndedUnexpectedly);
         }
         for (uint32_t step = m_record.stepCount; step-- > 0;)
         {

@@ -69,6 +69,36 @@ CNUVOEMStepText& CNUVOEMStepText::AppendSystemText(HRESULT result) noexcept
     wchar_t text[NUVOEM_EXPLAIN_DETAIL_CHARS] = L"";
     DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                   static_cast<DWORD>(result), 0, text, NUVOEM_EXPLAIN_DETAIL_CHARS, nullptr);
+    // Without inserts the system's texts keep their placeholders ("Bad EXE
+    // format for %1"): each goes, with the blank before it.
+    DWORD kept = 0;
+    for (DWORD at = 0; at < length; ++at)
+    {
+        if (text[at] == L'%' && at + 1 < length && text[at + 1] >= L'1' && text[at + 1] <= L'9')
+        {
+            for (++at; at + 1 < length && text[at + 1] >= L'0' && text[at + 1] <= L'9';)
+            {
+                ++at;
+            }
+            // An insert's format, as in %1!s!.
+            if (at + 1 < length && text[at + 1] == L'!')
+            {
+                for (++at; at + 1 < length && text[at + 1] != L'!';)
+                {
+                    ++at;
+                }
+                ++at;
+            }
+            while (kept > 0 && text[kept - 1] == L' ')
+            {
+                --kept;
+            }
+            continue;
+        }
+        text[kept++] = text[at];
+    }
+    length = kept;
+    text[length] = L'\0';
     // The system's texts end in a line end, often after a full stop.
     while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' '
                           || text[length - 1] == L'.'))
@@ -82,12 +112,10 @@ CNUVOEMStepText& CNUVOEMStepText::AppendSystemText(HRESULT result) noexcept
     return Append(text);
 }
 
-void CNUVOEMTagSteps::Describe(HRESULT result, uint32_t reason, DescribeFunction function, void* describe) const noexcept
+void CNUVOEMTagSteps::Write(const wchar_t* source, HRESULT result, uint32_t reason, const wchar_t* detail) const noexcept
 {
-    wchar_t sourceText[NUVOEM_EXPLAIN_SOURCE_CHARS];
-    wchar_t detailText[NUVOEM_EXPLAIN_DETAIL_CHARS];
-    CNUVOEMStepText source(sourceText);
-    CNUVOEMStepText detail(detailText);
-    function(describe, source, detail);
-    m_sink->Step(source.Get(), result, reason, detail.Get());
+    Report(result, reason, [&](CNUVOEMStepText& sourceText, CNUVOEMStepText& detailText) {
+        sourceText.Append(source);
+        detailText.Append(detail);
+    });
 }

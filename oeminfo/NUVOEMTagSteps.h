@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 // A fixed, NUL-terminated text of at most its capacity less one
 // characters; what does not fit is cut. Only built while someone is
@@ -46,21 +45,22 @@ private:
     std::size_t m_length = 0;
 };
 
-// The one narrow interface a reader reports through: the source tried (a
-// library, a file's full path, a profile section and key, a WMI object),
-// what it answered, why as a reason code (NUVOEM_REASON_), and why in
-// plain words.
+// The one narrow interface a reader reports through: the next step of
+// the record, which the reader writes itself (the source tried: a library,
+// a file's full path, a profile section and key, a WMI object; what it
+// answered; why as a reason code, NUVOEM_REASON_; why in plain words).
+// Null when the record is full: it then says that steps were left out.
 class INUVOEMTagSteps
 {
 public:
-    virtual void Step(const wchar_t* source, HRESULT result, uint32_t reason, const wchar_t* detail) noexcept = 0;
+    virtual NUVOEM_EXPLAIN_STEP* NextStep() noexcept = 0;
 
 protected:
     ~INUVOEMTagSteps() = default;
 };
 
-// What a reader holds: a sink or nothing. Report formats only when a sink
-// is there, so the texts of a report cost nothing on a plain call.
+// What a reader holds: a sink or nothing. A step is written only when a
+// sink is there, so its texts cost nothing on a plain call.
 class CNUVOEMTagSteps
 {
 public:
@@ -72,34 +72,31 @@ public:
     {
         if (m_sink != nullptr)
         {
-            m_sink->Step(source, result, reason, detail);
+            Write(source, result, reason, detail);
         }
     }
 
-    // describe(source, detail) fills both texts; it runs only when a sink
-    // is there.
+    // describe(source, detail) writes both texts straight into the
+    // record's step; it runs only when a sink is there and has room.
     template <class TDescribe>
     void Report(HRESULT result, uint32_t reason, TDescribe&& describe) const noexcept
     {
         if (m_sink != nullptr)
         {
-            Describe(result, reason, &CallDescribe<TDescribe>, &describe);
+            if (NUVOEM_EXPLAIN_STEP* const step = m_sink->NextStep())
+            {
+                CNUVOEMStepText source(step->source);
+                CNUVOEMStepText detail(step->detail);
+                describe(source, detail);
+                step->result = result;
+                step->reason = reason;
+            }
         }
     }
 
 private:
-    using DescribeFunction = void (*)(void* describe, CNUVOEMStepText& source, CNUVOEMStepText& detail);
-
-    template <class TDescribe>
-    static void CallDescribe(void* describe, CNUVOEMStepText& source, CNUVOEMStepText& detail)
-    {
-        (*static_cast<std::remove_reference_t<TDescribe>*>(describe))(source, detail);
-    }
-
-    // Out of line and one for all: the texts' arrays take room in no
-    // plain call's frame, and each place that tells a step adds only its
-    // own describing.
-    void Describe(HRESULT result, uint32_t reason, DescribeFunction function, void* describe) const noexcept;
+    // Out of line: the plain texts' copy is one for all.
+    void Write(const wchar_t* source, HRESULT result, uint32_t reason, const wchar_t* detail) const noexcept;
 
     INUVOEMTagSteps* m_sink;
 };

@@ -1,8 +1,10 @@
 #include "TagOutput.h"
 
-#include <algorithm>
+#include <wbemcli.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 namespace NuvoemTag
@@ -15,39 +17,68 @@ struct ResultName
     const char* name;
 };
 
+// A result by the name it is written with: the name is the code's own.
+#define NUVOEM_TAG_RESULT(code) {static_cast<HRESULT>(code), #code},
+
 // The results the library and its readers pass up, by name.
 const ResultName kResultNames[] = {
-    {S_OK, "S_OK"},
-    {S_FALSE, "S_FALSE"},
-    {E_FAIL, "E_FAIL"},
-    {E_POINTER, "E_POINTER"},
-    {E_UNEXPECTED, "E_UNEXPECTED"},
-    {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
-    {E_INVALIDARG, "E_INVALIDARG"},
-    {E_NOINTERFACE, "E_NOINTERFACE"},
-    {E_NOTIMPL, "E_NOTIMPL"},
-    {E_ACCESSDENIED, "E_ACCESSDENIED"},
-    {NUVOEM_S_UNKNOWN_MAKER, "NUVOEM_S_UNKNOWN_MAKER"},
-    {NUVOEM_E_NO_MAKER, "NUVOEM_E_NO_MAKER"},
-    {NUVOEM_E_BAD_SMBIOS, "NUVOEM_E_BAD_SMBIOS"},
-    {KRO_E_NOINTERFACE, "KRO_E_NOINTERFACE"},
-    {KRO_E_OUTOFMEMORY, "KRO_E_OUTOFMEMORY"},
-    {KRO_E_INVALIDARG, "KRO_E_INVALIDARG"},
-    {HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER), "HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)"},
-    {HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE), "HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE)"},
-    {HRESULT_FROM_WIN32(ERROR_CALL_NOT_IMPLEMENTED), "HRESULT_FROM_WIN32(ERROR_CALL_NOT_IMPLEMENTED)"},
-    {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)"},
-    {HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE), "HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE)"},
-    {RPC_E_CHANGED_MODE, "RPC_E_CHANGED_MODE"},
-    {REGDB_E_CLASSNOTREG, "REGDB_E_CLASSNOTREG"},
-    {CO_E_NOTINITIALIZED, "CO_E_NOTINITIALIZED"},
-    {static_cast<HRESULT>(0x80041001), "WBEM_E_FAILED"},
-    {static_cast<HRESULT>(0x80041002), "WBEM_E_NOT_FOUND"},
-    {static_cast<HRESULT>(0x80041003), "WBEM_E_ACCESS_DENIED"},
-    {static_cast<HRESULT>(0x8004100E), "WBEM_E_INVALID_NAMESPACE"},
-    {static_cast<HRESULT>(0x80041010), "WBEM_E_INVALID_CLASS"},
-    {static_cast<HRESULT>(0x80041017), "WBEM_E_INVALID_QUERY"},
+    NUVOEM_TAG_RESULT(S_OK)
+    NUVOEM_TAG_RESULT(S_FALSE)
+    NUVOEM_TAG_RESULT(E_FAIL)
+    NUVOEM_TAG_RESULT(E_POINTER)
+    NUVOEM_TAG_RESULT(E_UNEXPECTED)
+    NUVOEM_TAG_RESULT(E_OUTOFMEMORY)
+    NUVOEM_TAG_RESULT(E_INVALIDARG)
+    NUVOEM_TAG_RESULT(E_NOINTERFACE)
+    NUVOEM_TAG_RESULT(E_NOTIMPL)
+    NUVOEM_TAG_RESULT(E_ACCESSDENIED)
+    NUVOEM_TAG_RESULT(NUVOEM_S_UNKNOWN_MAKER)
+    NUVOEM_TAG_RESULT(NUVOEM_E_NO_MAKER)
+    NUVOEM_TAG_RESULT(NUVOEM_E_BAD_SMBIOS)
+    NUVOEM_TAG_RESULT(KRO_E_NOINTERFACE)
+    NUVOEM_TAG_RESULT(KRO_E_OUTOFMEMORY)
+    NUVOEM_TAG_RESULT(KRO_E_INVALIDARG)
+    NUVOEM_TAG_RESULT(HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER))
+    NUVOEM_TAG_RESULT(HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE))
+    NUVOEM_TAG_RESULT(HRESULT_FROM_WIN32(ERROR_CALL_NOT_IMPLEMENTED))
+    NUVOEM_TAG_RESULT(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
+    NUVOEM_TAG_RESULT(HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE))
+    NUVOEM_TAG_RESULT(RPC_E_CHANGED_MODE)
+    NUVOEM_TAG_RESULT(REGDB_E_CLASSNOTREG)
+    NUVOEM_TAG_RESULT(CO_E_NOTINITIALIZED)
+    NUVOEM_TAG_RESULT(WBEM_E_FAILED)
+    NUVOEM_TAG_RESULT(WBEM_E_NOT_FOUND)
+    NUVOEM_TAG_RESULT(WBEM_E_ACCESS_DENIED)
+    NUVOEM_TAG_RESULT(WBEM_E_INVALID_NAMESPACE)
+    NUVOEM_TAG_RESULT(WBEM_E_INVALID_CLASS)
+    NUVOEM_TAG_RESULT(WBEM_E_INVALID_QUERY)
 };
+#undef NUVOEM_TAG_RESULT
+
+struct ReasonName
+{
+    uint32_t code;
+    const char* name;
+};
+
+// The reasons' names, from the header's one list of them.
+#define NUVOEM_TAG_REASON(code, value, name) {code, name},
+constexpr ReasonName kReasonNames[] = {NUVOEM_REASONS(NUVOEM_TAG_REASON)};
+#undef NUVOEM_TAG_REASON
+
+// Each code is its entry's index, and each name says something.
+constexpr bool IndexedByCode()
+{
+    for (uint32_t i = 0; i < std::size(kReasonNames); ++i)
+    {
+        if (kReasonNames[i].code != i || kReasonNames[i].name[0] == '\0')
+        {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(IndexedByCode(), "the reasons run from 0 in steps of 1, each with a name");
 
 // Frees what FormatMessageW allocated.
 struct CLocalFreeDeleter
@@ -143,13 +174,8 @@ const char* MakerOf(const std::wstring& code)
 
 const char* ReasonNameOf(uint32_t reason)
 {
-    // In the order of the codes.
-    static const char* const kNames[] = {
-        "done", "found", "no-tag", "missing", "unreadable", "empty", "not-a-number", "out-of-range", "encoding",
-        "changed", "no-export", "maker-failed", "overrun", "not-tried", "cut", "refused", "failed",
-    };
-    static_assert(sizeof kNames / sizeof kNames[0] == NUVOEM_REASON_FAILED + 1, "a name for every reason");
-    return reason <= NUVOEM_REASON_FAILED ? kNames[reason] : kNames[NUVOEM_REASON_FAILED];
+    // A code this tool does not know reads as a failure, as the header asks.
+    return kReasonNames[reason < std::size(kReasonNames) ? reason : NUVOEM_REASON_FAILED].name;
 }
 
 // The tag as JSON: null when the library wrote none (a failure, or a

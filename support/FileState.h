@@ -59,6 +59,52 @@ struct CCloseHandle
 // An open file, closed once on every way out; null when the open failed.
 using CUniqueFile = std::unique_ptr<void, CCloseHandle>;
 
+// Runs read(before), which reads path and returns an HRESULT, while the
+// file's state holds still: when the file changed during a read (its stamp
+// after differs from before), it reads again, up to kFileReads times. The
+// result of the read the file held still for, or kFileKeptChanging. read
+// gets the stamp taken before it, so that it can skip reading a file that
+// is not there.
+template <class TRead>
+HRESULT ReadWhileStill(const wchar_t* path, TRead&& read)
+{
+    for (int attempt = 0; attempt < kFileReads; ++attempt)
+    {
+        const CFileStamp before = CFileStamp::Of(path);
+        const HRESULT result = read(before);
+        if (before.IsSameAs(CFileStamp::Of(path)))
+        {
+            return result;
+        }
+    }
+    return kFileKeptChanging;
+}
+
+// One value of a profile (INI) file, as GetPrivateProfileStringW gives it
+// with an empty default, into text (chars characters, terminator
+// included); length gets the characters read (chars - 1 when the value
+// was cut). S_OK with the value, or with an empty text when the key, its
+// section or the file is not there. A read that failed is its error, with
+// an empty text: the profile functions say so in the thread's last error
+// (sharing violations retried as above), or by writing nothing at all.
+HRESULT ReadProfileText(const wchar_t* path, const wchar_t* section, const wchar_t* key, wchar_t* text, DWORD chars,
+                        DWORD& length) noexcept;
+
+// After a read that gave an empty text: true when the key is there with
+// an empty value, false when it is not there (or the read failed).
+bool IsProfileKeySet(const wchar_t* path, const wchar_t* section, const wchar_t* key) noexcept;
+
+// What a text file's first bytes say of its encoding: 8-bit text, or
+// UTF-16 with or without a byte order mark (a zero byte among them).
+enum class ETextEncoding
+{
+    Bytes,
+    Utf16WithMark,
+    Utf16WithoutMark,
+};
+// Bytes also when the file cannot be read.
+ETextEncoding LookAtEncoding(const wchar_t* path) noexcept;
+
 // Opens path for reading, sharing everything, so that the look blocks no
 // writer; null with the thread's error when it cannot.
 CUniqueFile OpenSharedForRead(const wchar_t* path) noexcept;

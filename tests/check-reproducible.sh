@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Two copies of the source tree at different paths, each configured, built,
-# installed and packed as a release is: every installed file and the ZIP
-# must be the same bytes in both, and none may name either copy's folder.
+# installed and packed as a release is: every installed file and the
+# archives must be the same bytes in both, and none may name either copy's folder.
 # The copies live in a scratch folder of the tested build tree; the build
 # that the other tests load is not touched.
 set -uo pipefail
@@ -66,11 +66,15 @@ for file in $files; do
     done
 done
 
-zips=("$first"/package/NUVOEM-*-"$architecture".zip)
-zip="${zips[0]}"
-if [ ! -f "$zip" ]; then
-    fail "no NUVOEM-*-$architecture.zip"
-else
+# The archives; the MSI is left out: wixl writes the time it ran and
+# fresh product and package codes into it.
+zips=("$first"/package/NUVOEM-*-"$architecture"-{runtime,development,symbols}.zip)
+summary=""
+for zip in "${zips[@]}"; do
+    if [ ! -f "$zip" ]; then
+        fail "no $(basename "$zip")"
+        continue
+    fi
     cmp -s "$zip" "$second/package/$(basename "$zip")" || fail "$(basename "$zip") differs between the copies"
     times=$(python3 -c "
 import sys, time, zipfile
@@ -78,12 +82,14 @@ epoch = int(sys.argv[2])
 expected = max(tuple(time.gmtime(epoch - epoch % 2))[:6], (1980, 1, 1, 0, 0, 0))
 with zipfile.ZipFile(sys.argv[1]) as z:
     print(all(i.date_time == expected for i in z.infolist()), len(z.infolist()))" "$zip" "$SOURCE_DATE_EPOCH")
-    [ "${times%% *}" = True ] || fail "the ZIP's entries are not all at SOURCE_DATE_EPOCH $SOURCE_DATE_EPOCH"
-fi
+    [ "${times%% *}" = True ] || fail "$(basename "$zip")'s entries are not all at SOURCE_DATE_EPOCH $SOURCE_DATE_EPOCH"
+    summary+="  $(basename "$zip") $(stat -c %s "$zip") bytes, ${times#* } entries"$'\n'
+done
 
 if [ $failures -eq 0 ]; then
     echo "the same bytes from ${copies[0]} and ${copies[1]}:"
     for file in $files; do printf '  %-48s %9d bytes\n' "${file#./}" "$(stat -c %s "$first/prefix/$file")"; done
-    echo "  $(basename "$zip") $(stat -c %s "$zip") bytes, ${times#* } entries at $(date -u -d "@$SOURCE_DATE_EPOCH" '+%F %T') UTC"
+    printf '%s' "$summary"
+    echo "  every archive entry at $(date -u -d "@$SOURCE_DATE_EPOCH" '+%F %T') UTC"
 fi
 exit $failures

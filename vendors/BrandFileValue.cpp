@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cwchar>
 
-void ParseBrandValue(CBrandValue& read) noexcept
+CBrandNumber ParseBrandNumber(const wchar_t* text) noexcept
 {
-    const wchar_t* digit = read.text;
-    read.numeric = false;
-    if (read.absent || *digit == L'\0')
+    const wchar_t* digit = text;
+    if (*digit == L'\0')
     {
-        read.value = kMissingBrandFileValue;
-        return;
+        return {kMissingBrandFileValue, false};
     }
     while (*digit != L'\0' && *digit <= L' ')
     {
@@ -43,10 +41,12 @@ void ParseBrandValue(CBrandValue& read) noexcept
         // Past the largest usable value it stays there: no wrap.
         magnitude = std::min<uint64_t>(magnitude * base + value, uint64_t(kMissingBrandFileValue) + 1);
     }
-    read.numeric = digit != first && *digit == L'\0';
-    // A text cut at the array's end is a longer number than any usable one.
-    const bool cut = std::wcslen(read.text) + 1 == kBrandValueChars && digit != first && *digit == L'\0';
-    read.value = cut || magnitude > kLargestBrandFileValue || (negative && magnitude != 0)
-                     ? kMissingBrandFileValue + 1
-                     : static_cast<uint32_t>(magnitude);
+    const bool numeric = digit != first && *digit == L'\0';
+    // A text longer than any read takes is a number of more digits than
+    // any usable value has, or no number.
+    const bool cut = std::wcslen(text) + 1 >= kLongestBrandValueChars;
+    const uint32_t value = cut || magnitude > kLargestBrandFileValue || (negative && magnitude != 0)
+                               ? kMissingBrandFileValue + 1
+                               : static_cast<uint32_t>(magnitude);
+    return {value, numeric};
 }

@@ -168,12 +168,17 @@ HRESULT CDELLNUVOEMTag::ReadFirstObject(const CComLibraries& com, IEnumWbemClass
                                         const wchar_t* property, CTagString& value, bool& hasValue) const
 {
     // The class object goes right after its property is read, before the
-    // value. Only the count tells whether an object came: a failed call
-    // that returned none is simply no object.
+    // value. A call that failed is the answer, whatever it returned; only a
+    // call that worked and returned none is no object.
     CVariantOwner propertyValue(com);
     ComPtr<IWbemClassObject> classObject;
     ULONG returned = 0;
-    enumerator->Next(WBEM_NO_WAIT, 1, classObject.ReleaseAndGetAddressOf(), &returned);
+    const HRESULT next = enumerator->Next(WBEM_NO_WAIT, 1, classObject.ReleaseAndGetAddressOf(), &returned);
+    if (FAILED(next))
+    {
+        m_steps.Report(kEnclosureClass, next, NUVOEM_REASON_FAILED, L"the enumeration failed");
+        return next;
+    }
     if (returned == 0)
     {
         m_steps.Report(kEnclosureClass, S_OK, NUVOEM_REASON_MISSING, L"no object: no value, so the tag is empty");

@@ -14,6 +14,7 @@
 #include <array>
 #include <cwchar>
 #include <iterator>
+#include <memory>
 
 namespace
 {
@@ -63,12 +64,11 @@ const wchar_t kBrandFileSection[] = L"General";
 const wchar_t* const kBrandFileKeys[] = {L"TargetMarket", L"PlatformType", L"DeliveryType", L"BrandType"};
 constexpr size_t kKeysWithBrandType = 4;
 constexpr size_t kKeysWithoutBrandType = 3;
-// Stands for a key the file does not hold: no text of a file has it.
-const wchar_t kAbsentKey[] = L"\x1";
+// Room for the usual key's text; a longer one is read again into a block
+// twice the size, up to kLongestBrandValueChars (a file of its own size).
+constexpr DWORD kShortBrandValueChars = 64;
 // Stands in the fields a form does not fill: one above any value accepted.
 constexpr UINT kBrandFileFiller = 0xFF01;
-constexpr UINT kFormWithBrandType = 0x000C;
-constexpr UINT kFormWithoutBrandType = 0x000A;
 // Eight fields of four hexadecimal digits each, and the terminator.
 constexpr size_t kBrandFileFields = 8;
 constexpr size_t kBrandFileFieldDigits = 4;
@@ -87,11 +87,67 @@ const wchar_t* BrandName(int brandCode) noexcept
     return found != std::end(kBrandNames) ? found->tag : kUnknownBrandName;
 }
 
-void ReadBrandFileValue(const wchar_t* key, CBrandValue& read) noexcept
+// A brand file key's text as the file writes it, and the number the
+// profile functions read from it (ParseBrandNumber). Read with an empty
+// default, so that no text a file holds stands for a missing key.
+class CBrandValue
 {
-    GetPrivateProfileStringW(kBrandFileSection, key, kAbsentKey, read.text, kBrandValueChars, kBrandFilePath);
-    read.absent = std::wcscmp(read.text, kAbsentKey) == 0;
-    ParseBrandValue(read);
+public:
+    // S_OK with the key's value (empty when the file does not hold it), or
+    // the read's failure; raises std::bad_alloc when a long text finds no
+    // room.
+    HRESULT Read(const wchar_t* key);
+
+    // The text as the file writes it, up to its first kShortBrandValueChars - 1
+    // characters: what an explanation shows of it.
+    const wchar_t* Text() const noexcept { return m_text; }
+    UINT Value() const noexcept { return m_value; }
+    bool IsUsable() const noexcept { return m_value <= kLargestBrandFileValue; }
+    // The text is a number and nothing else.
+    bool IsNumeric() const noexcept { return m_numeric; }
+
+private:
+    void Parse(const wchar_t* text) noexcept
+    {
+        const CBrandNumber number = ParseBrandNumber(text);
+        m_value = number.value;
+        m_numeric = number.numeric;
+    }
+
+    wchar_t m_text[kShortBrandValueChars] = L"";
+    UINT m_value = kMissingBrandFileValue;
+    bool m_numeric = false;
+};
+
+HRESULT CBrandValue::Read(const wchar_t* key)
+{
+    m_value = kMissingBrandFileValue;
+    m_numeric = false;
+    DWORD length = 0;
+    HRESULT read = ReadProfileText(kBrandFilePath, kBrandFileSection, key, m_text, kShortBrandValueChars, length);
+    if (FAILED(read) || length + 1 < kShortBrandValueChars)
+    {
+        if (SUCCEEDED(read))
+        {
+            Parse(m_text);
+        }
+        return read;
+    }
+    // Cut at the room's end: read whole into a block of its own, twice the
+    // room each time, and keep only its number.
+    std::unique_ptr<wchar_t[]> whole;
+    for (DWORD chars = kShortBrandValueChars; length + 1 >= chars && chars < kLongestBrandValueChars;)
+    {
+        chars *= 2;
+        whole.reset(new wchar_t[chars]);
+        read = ReadProfileText(kBrandFilePath, kBrandFileSection, key, whole.get(), chars, length);
+        if (FAILED(read))
+        {
+            return read;
+        }
+    }
+    Parse(whole.get());
+    return S_OK;
 }
 
 // Loads the maker's library, first of its names that gives a module, finds
@@ -157,6 +213,18 @@ HRESULT UseMakerExport(const CNUVOEMTagSteps& steps, const CMakerLibrary* names,
     return use(file, function);
 }
 
+// No room on the heap for the answer: the library is not called. The
+// source fails as for any other exception it meets (E_UNEXPECTED), and
+// says so in its step.
+HRESULT ReportNoRoom(const CNUVOEMTagSteps& steps, const wchar_t* file, const char* exportName)
+{
+    steps.Report(E_UNEXPECTED, NUVOEM_REASON_FAILED, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
+        source.Append(file);
+        detail.Append(L"no memory for ").AppendAscii(exportName).Append(L"'s answer: not called");
+    });
+    return E_UNEXPECTED;
+}
+
 void ReportOverrun(const CNUVOEMTagSteps& steps, const wchar_t* file, const char* exportName, size_t bytes)
 {
     steps.Report(E_FAIL, NUVOEM_REASON_OVERRUN, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
@@ -165,6 +233,18 @@ void ReportOverrun(const CNUVOEMTagSteps& steps, const wchar_t* file, const char
             .Append(L"-byte buffer: its answer is not used");
     });
 }
+
+// A brand file form: its first field and how many keys it reads.
+struct CBrandFileForm
+{
+    UINT field;
+    size_t keyCount;
+};
+const CBrandFileForm kFormWithBrandType = {0x000C, kKeysWithBrandType};
+const CBrandFileForm kFormWithoutBrandType = {0x000A, kKeysWithoutBrandType};
+
+// A form that meets a key it cannot use fails with this.
+constexpr HRESULT kUnusableKey = E_FAIL;
 
 const wchar_t* FormName(size_t keyCount) noexcept
 {
@@ -185,6 +265,7 @@ const CSourceName kSourceNames[] = {
     {kBrandFilePath, kKeysWithBrandType},
     {kBrandFilePath, kKeysWithoutBrandType},
 };
+constexpr size_t kFormWithBrandTypeSource = 2;
 
 void ReportSourceNotTried(const CNUVOEMTagSteps& steps, const CSourceName& name) noexcept
 {
@@ -203,188 +284,195 @@ void AppendKeySource(CNUVOEMStepText& source, const wchar_t* key) noexcept
     source.Append(kBrandFilePath).Append(L" [").Append(kBrandFileSection).Append(L"] ").Append(key);
 }
 
-// Why a brand file key is not usable, in the file's own terms: the file
-// missing or unreadable, the key not set, empty, or its number as the file
-// writes it. Only the explanation looks at the file itself.
-void ReportUnusableKey(const CNUVOEMTagSteps& steps, size_t keyCount, const wchar_t* key, const CBrandValue& read)
+// What one form read of the file: its keys in order, up to the first that
+// is not usable (kUnusableKey) or whose read failed (that failure).
+struct CFormRead
+{
+    CBrandValue values[kKeysWithBrandType];
+    size_t keys = 0;  // read and usable
+    HRESULT result = S_OK;
+};
+
+HRESULT ReadForm(const CBrandFileForm& form, CFormRead& read)
+{
+    for (read.keys = 0; read.keys < form.keyCount; ++read.keys)
+    {
+        const CBrandValue& value = read.values[read.keys];
+        read.result = read.values[read.keys].Read(kBrandFileKeys[read.keys]);
+        if (SUCCEEDED(read.result) && !value.IsUsable())
+        {
+            read.result = kUnusableKey;
+        }
+        if (FAILED(read.result))
+        {
+            return read.result;
+        }
+    }
+    return read.result = S_OK;
+}
+
+// A form of a file that is not there stops at its first key, as its reads
+// would, without them: a PC without the brand file pays only the look at
+// its state.
+HRESULT ReadFormOf(const CFileStamp& file, const CBrandFileForm& form, CFormRead& read)
+{
+    if (!file.present)
+    {
+        read = CFormRead{};
+        return read.result = kUnusableKey;
+    }
+    return ReadForm(form, read);
+}
+
+// Why the key a form stopped at is not usable, in the file's own terms:
+// the file missing or unreadable, the key not set, empty, or its number
+// as the file writes it. Only the explanation looks at the file itself.
+void ReportStoppedKey(const CNUVOEMTagSteps& steps, size_t keyCount, const CFormRead& read)
 {
     if (!steps.IsListening())
     {
         return;
     }
+    const wchar_t* const key = kBrandFileKeys[read.keys];
+    const wchar_t* const text = read.values[read.keys].Text();
+    const bool failed = read.result != kUnusableKey;
     const bool present = GetFileAttributesW(kBrandFilePath) != INVALID_FILE_ATTRIBUTES;
-    const HRESULT opened = present && read.absent ? ProbeFileRead(kBrandFilePath) : S_OK;
-    const uint32_t reason = !present          ? NUVOEM_REASON_MISSING
-                          : FAILED(opened)    ? NUVOEM_REASON_UNREADABLE
-                          : read.absent       ? NUVOEM_REASON_NO_TAG
-                          : read.text[0] == 0 ? NUVOEM_REASON_EMPTY
-                                              : NUVOEM_REASON_OUT_OF_RANGE;
-    steps.Report(E_FAIL, reason, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
+    const bool empty = !failed && present && text[0] == L'\0';
+    const bool set = empty && IsProfileKeySet(kBrandFilePath, kBrandFileSection, key);
+    const uint32_t reason = failed   ? NUVOEM_REASON_UNREADABLE
+                          : !present ? NUVOEM_REASON_MISSING
+                          : set      ? NUVOEM_REASON_EMPTY
+                          : empty    ? NUVOEM_REASON_NO_TAG
+                                     : NUVOEM_REASON_OUT_OF_RANGE;
+    // The form's result is kUnusableKey either way: HP answers E_FAIL
+    // when the brand file gives nothing.
+    steps.Report(kUnusableKey, reason, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
         AppendKeySource(source, key);
-        if (!present)
+        switch (reason)
         {
-            detail.Append(L"not set: the file is missing");
-        }
-        else if (FAILED(opened))
-        {
-            detail.Append(L"the file is there, but cannot be read: ").AppendSystemText(opened);
-        }
-        else if (read.absent)
-        {
-            detail.Append(L"not set");
-        }
-        else if (read.text[0] == L'\0')
-        {
-            detail.Append(L"set, but empty");
-        }
-        else
-        {
-            detail.Append(L"value ").Append(read.text).Append(L" is out of range (at most 65280)");
+        case NUVOEM_REASON_UNREADABLE:
+            detail.Append(L"the file is there, but cannot be read: ").AppendSystemText(read.result);
+            break;
+        case NUVOEM_REASON_MISSING: detail.Append(L"not set: the file is missing"); break;
+        case NUVOEM_REASON_EMPTY: detail.Append(L"set, but empty"); break;
+        case NUVOEM_REASON_NO_TAG: detail.Append(L"not set"); break;
+        default: detail.Append(L"value ").Append(text).Append(L" is out of range (at most 65280)"); break;
         }
         detail.Append(L": ").Append(FormName(keyCount)).Append(L" stops here");
     });
 }
 
-// A usable value whose text is not a number alone, such as "7abc": the
-// profile functions read its leading digits, or 0.
-void ReportLooseNumber(const CNUVOEMTagSteps& steps, const wchar_t* key, const CBrandValue& read)
+// A form's answer from a read the file held still for: its tag into the
+// caller's buffer, or why there is none; the steps that tell it.
+HRESULT WriteFormTag(const CBrandFileForm& form, const CFormRead& read, wchar_t* buffer, uint32_t bufferChars,
+                     const CNUVOEMTagSteps& steps)
 {
-    steps.Report(S_OK, NUVOEM_REASON_NOT_A_NUMBER, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
-        AppendKeySource(source, key);
-        detail.Append(L"\"").Append(read.text).Append(L"\" is not a number: read as ").AppendDecimal(read.value);
+    if (FAILED(read.result))
+    {
+        ReportStoppedKey(steps, form.keyCount, read);
+        return kUnusableKey;
+    }
+    // The form's keys fill its last fields, in order; field 1 names the
+    // form and the fields between hold the filler.
+    std::array<UINT, kBrandFileFields> fields;
+    fields.fill(kBrandFileFiller);
+    fields[0] = form.field;
+    for (size_t key = 0; key < form.keyCount; ++key)
+    {
+        const CBrandValue& value = read.values[key];
+        fields[fields.size() - form.keyCount + key] = value.Value();
+        // A usable value whose text is not a number alone, such as "7abc":
+        // the profile functions read its leading digits, or 0.
+        if (!value.IsNumeric())
+        {
+            steps.Report(S_OK, NUVOEM_REASON_NOT_A_NUMBER, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
+                AppendKeySource(source, kBrandFileKeys[key]);
+                detail.Append(L"\"").Append(value.Text()).Append(L"\" is not a number: read as ").AppendDecimal(value.Value());
+            });
+        }
+    }
+    wchar_t tag[kBrandFileTagChars] = {};
+    for (size_t field = 0; field < fields.size(); ++field)
+    {
+        WriteHexDigits(fields[field], kBrandFileFieldDigits, tag + field * kBrandFileFieldDigits);
+    }
+    steps.Report(S_OK, NUVOEM_REASON_FOUND, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
+        source.Append(kBrandFilePath);
+        detail.Append(FormName(form.keyCount)).Append(L" gave tag ").Append(tag);
+    });
+    CopyTagTruncated(tag, kBrandFileTagChars - 1, buffer, bufferChars);
+    return S_OK;
+}
+
+void ReportBrandFileChanged(const CNUVOEMTagSteps& steps, const wchar_t* outcome) noexcept
+{
+    steps.Report(kUnusableKey, NUVOEM_REASON_CHANGED, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
+        source.Append(kBrandFilePath);
+        detail.Append(L"changed while read, ").AppendDecimal(kFileReads).Append(L" times: ").Append(outcome);
     });
 }
 
-// The form's keys fill its last fields, in order; field 1 names the form
-// and the fields between hold the filler. The first unusable key fails the
-// form, and the keys after it are not read. The keys come from one version
-// of the file: each profile read opens it again.
-HRESULT WriteBrandFileFormTag(UINT formField, size_t keyCount, wchar_t* buffer, uint32_t bufferChars,
+// One form alone, from one version of the file: each profile read opens
+// it again.
+HRESULT WriteBrandFileFormTag(const CBrandFileForm& form, wchar_t* buffer, uint32_t bufferChars,
                               const CNUVOEMTagSteps& steps)
 {
-    std::array<UINT, kBrandFileFields> fields;
-    for (int read = 0; read < kFileReads; ++read)
+    CFormRead read;
+    if (ReadWhileStill(kBrandFilePath, [&](const CFileStamp& before) { return ReadFormOf(before, form, read); }) == kFileKeptChanging)
     {
-        const CFileStamp before = CFileStamp::Of(kBrandFilePath);
-        fields.fill(kBrandFileFiller);
-        fields[0] = formField;
-        size_t key = 0;
-        CBrandValue value;
-        for (; key < keyCount; ++key)
-        {
-            ReadBrandFileValue(kBrandFileKeys[key], value);
-            if (!value.IsUsable())
-            {
-                break;
-            }
-            fields[fields.size() - keyCount + key] = value.value;
-        }
-        if (!before.IsSameAs(CFileStamp::Of(kBrandFilePath)))
-        {
-            continue;
-        }
-        if (key < keyCount)
-        {
-            ReportUnusableKey(steps, keyCount, kBrandFileKeys[key], value);
-            return E_FAIL;
-        }
-        for (key = 0; steps.IsListening() && key < keyCount; ++key)
-        {
-            ReadBrandFileValue(kBrandFileKeys[key], value);
-            if (!value.numeric)
-            {
-                ReportLooseNumber(steps, kBrandFileKeys[key], value);
-            }
-        }
-        wchar_t tag[kBrandFileTagChars] = {};
-        for (size_t field = 0; field < fields.size(); ++field)
-        {
-            WriteHexDigits(fields[field], kBrandFileFieldDigits, tag + field * kBrandFileFieldDigits);
-        }
-        steps.Report(S_OK, NUVOEM_REASON_FOUND, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
-            source.Append(kBrandFilePath);
-            detail.Append(FormName(keyCount)).Append(L" gave tag ").Append(tag);
-        });
-        CopyTagTruncated(tag, kBrandFileTagChars - 1, buffer, bufferChars);
-        return S_OK;
+        ReportBrandFileChanged(steps, FormName(form.keyCount));
+        return kUnusableKey;
     }
-    steps.Report(E_FAIL, NUVOEM_REASON_CHANGED, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
-        source.Append(kBrandFilePath);
-        detail.Append(L"changed while read, ").AppendDecimal(kFileReads).Append(L" times: ").Append(FormName(keyCount))
-            .Append(L" gives nothing");
-    });
-    return E_FAIL;
+    return WriteFormTag(form, read, buffer, bufferChars, steps);
 }
 } // namespace
 
 HRESULT CHPQNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
 {
-    using Source = HRESULT (CHPQNUVOEMTag::*)(wchar_t*, uint32_t);
-    static constexpr Source kSources[] = {
-        &CHPQNUVOEMTag::GetBrandLibraryTag,
-        &CHPQNUVOEMTag::GetOEMInfoLibraryTag,
-        &CHPQNUVOEMTag::GetBrandFileTagWithBrandType,
-        &CHPQNUVOEMTag::GetBrandFileTag,
-    };
-    static_assert(std::size(kSources) == std::size(kSourceNames), "an explanation names every source");
-    // The two brand file forms each read one version of the file; the
-    // form without brand type answers only when the form with it failed on
-    // that same version, else a tag could mix two versions' forms.
-    constexpr size_t kFirstBrandFileSource = 2;
-    constexpr size_t kLastBrandFileSource = 3;
     return Enter(buffer, bufferChars, [&] {
-        HRESULT hr = E_FAIL;
-        CFileStamp brandFile;
-        int brandFileReads = 0;
-        for (size_t source = 0; source < std::size(kSources); ++source)
+        if (SUCCEEDED(GetBrandLibraryTag(buffer, bufferChars)))
         {
-            if (source == kFirstBrandFileSource)
-            {
-                brandFile = CFileStamp::Of(kBrandFilePath);
-                ++brandFileReads;
-            }
-            if (source != kLastBrandFileSource)
-            {
-                hr = (this->*kSources[source])(buffer, bufferChars);
-            }
-            else
-            {
-                // Into a tag of its own first: the caller's buffer gets it
-                // only once the file is known to have stayed the same.
-                wchar_t tag[kBrandFileTagChars + 1];
-                hr = GetBrandFileTag(tag, static_cast<uint32_t>(std::size(tag)));
-                if (SUCCEEDED(hr) && !brandFile.IsSameAs(CFileStamp::Of(kBrandFilePath)))
-                {
-                    if (brandFileReads < kFileReads)
-                    {
-                        source = kFirstBrandFileSource - 1;
-                        continue;
-                    }
-                    ReportBrandFileChanged();
-                    hr = E_FAIL;
-                }
-                if (SUCCEEDED(hr))
-                {
-                    CopyTagTruncated(tag, kBrandFileTagChars - 1, buffer, bufferChars);
-                }
-            }
-            if (SUCCEEDED(hr))
-            {
-                ReportNotTried(source);
-                return S_OK;
-            }
+            ReportNotTried(0);
+            return S_OK;
         }
-        // Only the last source's failure is reported.
-        return hr;
+        if (SUCCEEDED(GetOEMInfoLibraryTag(buffer, bufferChars)))
+        {
+            ReportNotTried(1);
+            return S_OK;
+        }
+        return GetBrandFileForms(buffer, bufferChars);
     });
 }
 
-void CHPQNUVOEMTag::ReportBrandFileChanged() const noexcept
+HRESULT CHPQNUVOEMTag::GetBrandFileForms(wchar_t* buffer, uint32_t bufferChars)
 {
-    m_steps.Report(E_FAIL, NUVOEM_REASON_CHANGED, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
-        source.Append(kBrandFilePath);
-        detail.Append(L"changed between its two forms, ").AppendDecimal(kFileReads).Append(L" times: no tag");
+    // Both forms from one version of the file: the form without brand type
+    // answers only when the form with it met a key it cannot use on that
+    // same version, else a tag could mix two versions' forms. A read that
+    // failed fails the brand file: the other form would answer for a file
+    // that may hold what this read could not.
+    CFormRead with;
+    CFormRead without;
+    const HRESULT read = ReadWhileStill(kBrandFilePath, [&](const CFileStamp& before) {
+        const HRESULT first = ReadFormOf(before, kFormWithBrandType, with);
+        return first == kUnusableKey ? ReadFormOf(before, kFormWithoutBrandType, without) : first;
     });
+    if (read == kFileKeptChanging)
+    {
+        ReportBrandFileChanged(m_steps, L"no tag");
+        return kUnusableKey;
+    }
+    if (SUCCEEDED(WriteFormTag(kFormWithBrandType, with, buffer, bufferChars, m_steps)))
+    {
+        ReportNotTried(kFormWithBrandTypeSource);
+        return S_OK;
+    }
+    if (with.result != kUnusableKey)
+    {
+        return kUnusableKey;
+    }
+    // Only the last source's failure is reported.
+    return WriteFormTag(kFormWithoutBrandType, without, buffer, bufferChars, m_steps);
 }
 
 void CHPQNUVOEMTag::ReportNotTried(size_t source) const noexcept
@@ -406,6 +494,10 @@ HRESULT CHPQNUVOEMTag::GetBrandLibraryTag(wchar_t* buffer, uint32_t bufferChars)
                 // The brand code lives on the heap, with room after it that
                 // shows a write past it.
                 const CMakerAnswer answer(sizeof(int));
+                if (answer.Data() == nullptr)
+                {
+                    return ReportNoRoom(m_steps, file, kHpqGetBrandName);
+                }
                 int* const brandCode = reinterpret_cast<int*>(answer.Data());
                 const int answered = hpqGetBrand(brandCode);
                 if (answer.WasOverrun())
@@ -442,6 +534,10 @@ HRESULT CHPQNUVOEMTag::GetOEMInfoLibraryTag(wchar_t* buffer, uint32_t bufferChar
                 // The 34 bytes live on the heap, with room after them that
                 // shows a write past them; nothing of such a write is read.
                 const CMakerAnswer answer(kVendorTagBytes);
+                if (answer.Data() == nullptr)
+                {
+                    return ReportNoRoom(m_steps, file, kGetVendorTagName);
+                }
                 char* const bytes = reinterpret_cast<char*>(answer.Data());
                 const unsigned char answered = getVendorTag(bytes, static_cast<int>(kVendorTagBytes));
                 if (answer.WasOverrun())
@@ -483,14 +579,14 @@ HRESULT CHPQNUVOEMTag::GetOEMInfoLibraryTag(wchar_t* buffer, uint32_t bufferChar
 HRESULT CHPQNUVOEMTag::GetBrandFileTagWithBrandType(wchar_t* buffer, uint32_t bufferChars)
 {
     return Enter(buffer, bufferChars, [&] {
-        return WriteBrandFileFormTag(kFormWithBrandType, kKeysWithBrandType, buffer, bufferChars, m_steps);
+        return WriteBrandFileFormTag(kFormWithBrandType, buffer, bufferChars, m_steps);
     });
 }
 
 HRESULT CHPQNUVOEMTag::GetBrandFileTag(wchar_t* buffer, uint32_t bufferChars)
 {
     return Enter(buffer, bufferChars, [&] {
-        return WriteBrandFileFormTag(kFormWithoutBrandType, kKeysWithoutBrandType, buffer, bufferChars, m_steps);
+        return WriteBrandFileFormTag(kFormWithoutBrandType, buffer, bufferChars, m_steps);
     });
 }
 

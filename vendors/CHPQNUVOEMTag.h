@@ -26,6 +26,6 @@ private:
     // The sources after the one that gave the tag, as not tried; the one
     // that gave it has told its step, which decides.
     void ReportNotTried(size_t source) const noexcept;
-    // The brand file changed between its two forms on every read.
-    void ReportBrandFileChanged() const noexcept;
+    // Both brand file forms, in order, from one version of the file.
+    HRESULT GetBrandFileForms(wchar_t* buffer, uint32_t bufferChars);
 };

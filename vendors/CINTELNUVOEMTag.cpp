@@ -8,6 +8,8 @@
 #include "SystemLibrary.h"
 #include "TagCopy.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@ namespace
 const wchar_t kFileUnderFolder[] = L"\\intel\\PSIP.INI";
 constexpr size_t kFileUnderFolderChars = std::size(kFileUnderFolder) - 1;
 const wchar_t kOpenMode[] = L"r";
+constexpr int kDescriptorMode = _O_RDONLY | _O_TEXT;
 constexpr size_t kFolderChars = MAX_PATH + 1;
 constexpr size_t kPathChars = kFolderChars + kFileUnderFolderChars;
 constexpr wchar_t kValueSeparator = L'=';
@@ -60,28 +63,9 @@ HRESULT FindSystemFunction(const CNUVOEMTagSteps& steps, const CSystemLibrary& l
     return found;
 }
 
-// Whether a file the reader found no tag line in is UTF-16 text, which
-// the reader's 8-bit reading cannot match: a byte order mark, or a zero
-// byte among the first ones. Only asked when someone listens.
-bool LooksLikeUtf16(const wchar_t* path) noexcept
-{
-    const CUniqueFile file = OpenSharedForRead(path);
-    if (file == nullptr)
-    {
-        return false;
-    }
-    unsigned char bytes[64] = {};
-    DWORD read = 0;
-    if (!ReadFile(file.get(), bytes, sizeof bytes, &read, nullptr) || read < 2)
-    {
-        return false;
-    }
-    if ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))
-    {
-        return true;
-    }
-    return std::find(bytes, bytes + read, 0) != bytes + read;
-}
+// The C runtime cannot take the file the reader opened: no descriptor or
+// stream is free.
+constexpr HRESULT kRuntimeRefused = HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES);
 } // namespace
 
 HRESULT CINTELNUVOEMTag::GetTag(wchar_t* buffer, uint32_t bufferChars)
@@ -132,11 +116,16 @@ HRESULT CINTELNUVOEMTag::FindFilePath(wchar_t* path, size_t pathChars) const
     // holds the folder and the file under it.
     path[0] = L'\0';
     const HRESULT folder = getFolderPath(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, SHGFP_TYPE_CURRENT, path);
+    // A lookup that failed is the answer, not "no tag": the file may be
+    // there all the same.
     if (FAILED(folder))
     {
         path[0] = L'\0';
-        m_steps.Report(kFolderLookup, folder, NUVOEM_REASON_MISSING, L"no folder, so no file to read: no tag");
-        return S_OK;
+        m_steps.Report(folder, NUVOEM_REASON_FAILED, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
+            source.Append(kFolderLookup);
+            detail.Append(L"failed: ").AppendSystemText(folder);
+        });
+        return folder;
     }
     path[kFolderChars - 1] = L'\0';
     m_steps.Report(kFolderLookup, folder, NUVOEM_REASON_DONE, path);
@@ -155,16 +144,33 @@ HRESULT CINTELNUVOEMTag::OpenFile(const wchar_t* path, std::FILE*& file) const
     {
         return S_OK;
     }
-    // Text mode (msvcrt, Wine's alike): CR LF arrives as LF, a lone CR
-    // stays, and the first Ctrl-Z (0x1A) ends the file. In the default "C"
-    // locale every other byte becomes the character of the same value
-    // (0x80..0xFF as U+0080..U+00FF). A NUL byte hides the rest of its
-    // piece from the string searches. The runtime opens through
-    // CreateFileW, whose error is still the thread's.
-    const HRESULT opened = RetryWhileShared([&] {
-        file = _wfopen(path, kOpenMode);
-        return file != nullptr ? S_OK : LastErrorResult();
+    // Opened sharing reading, writing and deletion, so that a maker's
+    // updater may replace the file whole (MoveFileEx over it) while it is
+    // read, then handed to the runtime. Text mode (msvcrt, Wine's alike):
+    // CR LF arrives as LF, a lone CR stays, and the first Ctrl-Z (0x1A)
+    // ends the file. In the default "C" locale every other byte becomes
+    // the character of the same value (0x80..0xFF as U+0080..U+00FF). A NUL
+    // byte hides the rest of its piece from the string searches.
+    CUniqueFile handle;
+    HRESULT opened = RetryWhileShared([&] {
+        handle = OpenSharedForRead(path);
+        return handle != nullptr ? S_OK : LastErrorResult();
     });
+    if (SUCCEEDED(opened))
+    {
+        const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle.get()), kDescriptorMode);
+        if (descriptor != -1)
+        {
+            // The descriptor owns the handle now, and the stream the descriptor.
+            static_cast<void>(handle.release());
+            file = _wfdopen(descriptor, kOpenMode);
+            if (file == nullptr)
+            {
+                _close(descriptor);
+            }
+        }
+        opened = file != nullptr ? S_OK : kRuntimeRefused;
+    }
     if (SUCCEEDED(opened))
     {
         m_steps.Report(path, S_OK, NUVOEM_REASON_DONE, L"opened");
@@ -187,10 +193,13 @@ HRESULT CINTELNUVOEMTag::ReadTagLines(std::FILE* file, const wchar_t* path, size
     uint32_t tagLines = 0;
     CSplitKeys splitKeys;
     wchar_t piece[kLineChars];
-    // Ends at the end of the file and on a read error alike, and once the
-    // tag fills the buffer: a value holds no line feed but at its end, so
-    // no later line changes the characters kept.
-    while (tag.Length() < limit && std::fgetws(piece, kLineChars, file) != nullptr)
+    // Ends at the end of the file, on a read that fails, and once the tag
+    // holds one character more than the buffer: a value holds no line feed
+    // but at its end, so no later line changes the characters kept, and the
+    // one more tells a cut tag from one that fits exactly.
+    const size_t kept = limit + 1;
+    bool ended = false;
+    while (tag.Length() < kept && !(ended = std::fgetws(piece, kLineChars, file) == nullptr))
     {
         if (m_steps.IsListening())
         {
@@ -216,14 +225,25 @@ HRESULT CINTELNUVOEMTag::ReadTagLines(std::FILE* file, const wchar_t* path, size
         }
         ++tagLines;
         const wchar_t* const value = charNext(separator);
-        tag.Append(value, std::min(std::wcslen(value), limit - tag.Length()));
+        tag.Append(value, std::min(std::wcslen(value), kept - tag.Length()));
         // Only line feeds go; blanks, tabs and a lone CR stay. A tag of
         // line feeds only becomes empty.
         tag.TrimEnd(kTrimmedAtEnd);
     }
-    const bool cut = tag.Length() >= limit;
+    // A read that failed is the answer, not the values read before it.
+    if (ended && !std::feof(file))
+    {
+        const HRESULT failed = LastErrorResult();
+        m_steps.Report(failed, NUVOEM_REASON_UNREADABLE, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
+            source.Append(path);
+            detail.Append(L"opened, but a read failed: ").AppendSystemText(failed);
+        });
+        return failed;
+    }
+    const bool cut = tag.Length() > limit;
     // Only the explanation looks at the file's encoding.
-    const bool utf16 = !cut && tag.IsEmpty() && tagLines == 0 && m_steps.IsListening() && LooksLikeUtf16(path);
+    const bool utf16 = !cut && tag.IsEmpty() && tagLines == 0 && m_steps.IsListening()
+                    && LookAtEncoding(path) != ETextEncoding::Bytes;
     const uint32_t reason = cut ? NUVOEM_REASON_CUT
                           : !tag.IsEmpty() ? NUVOEM_REASON_FOUND
                           : utf16 ? NUVOEM_REASON_ENCODING

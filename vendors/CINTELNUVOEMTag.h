@@ -25,7 +25,8 @@ private:
     // *file open for reading, or null with S_OK when there is no file;
     // a file that is there but cannot be opened is the open's error.
     HRESULT OpenFile(const wchar_t* path, std::FILE*& file) const;
-    // The tag lines' values, joined into tag, kept only up to limit
-    // characters: reading stops once the tag holds them.
+    // The tag lines' values, joined into tag, kept only up to limit + 1
+    // characters (one more tells a cut tag): reading stops once the tag
+    // holds them. A read that fails is its error.
     HRESULT ReadTagLines(std::FILE* file, const wchar_t* path, std::size_t limit, CTagString& tag) const;
 };

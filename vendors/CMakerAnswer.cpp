@@ -1,9 +1,15 @@
 #include "CMakerAnswer.h"
 
 #include <algorithm>
+#include <new>
 
-CMakerAnswer::CMakerAnswer(std::size_t bytes) : m_block(new unsigned char[bytes + kSlackBytes]), m_bytes(bytes)
+CMakerAnswer::CMakerAnswer(std::size_t bytes) noexcept
+    : m_block(new (std::nothrow) unsigned char[bytes + kSlackBytes]), m_bytes(bytes)
 {
+    if (m_block == nullptr)
+    {
+        return;
+    }
     std::fill_n(m_block.get(), bytes, 0);
     std::fill_n(m_block.get() + bytes, kSlackBytes, kSlackPattern);
 }

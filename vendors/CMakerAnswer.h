@@ -16,9 +16,9 @@ public:
     static constexpr std::size_t kSlackBytes = 4096;
     static constexpr unsigned char kSlackPattern = 0xA5;
 
-    // bytes zeroed, then the slack; raises std::bad_alloc when the heap
-    // has no room.
-    explicit CMakerAnswer(std::size_t bytes);
+    // bytes zeroed, then the slack; no block (Data() null) when the heap
+    // has no room, so that the source can still tell its step.
+    explicit CMakerAnswer(std::size_t bytes) noexcept;
 
     unsigned char* Data() const noexcept { return m_block.get(); }
     std::size_t Bytes() const noexcept { return m_bytes; }

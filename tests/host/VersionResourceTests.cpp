@@ -58,5 +58,18 @@ TEST(VersionResource, NamesTheLibraryAndItsVersion)
     ASSERT_TRUE(VerQueryValueW(data.data(), L"\\StringFileInfo\\040904B0\\FileDescription",
                                reinterpret_cast<void**>(&description), &chars));
     EXPECT_NE(nullptr, wcsstr(description, L"NUVOEM"));
+
+    // A checked build says so: the special-build flag and a SpecialBuild
+    // string naming it; a shipped build has neither.
+    const bool checked = NUVOEM_TEST_CHECKED_BUILD != 0;
+    EXPECT_EQ(checked ? static_cast<DWORD>(VS_FF_SPECIALBUILD) : 0u, fixed->dwFileFlags & fixed->dwFileFlagsMask);
+    wchar_t* special = nullptr;
+    const bool hasSpecial = VerQueryValueW(data.data(), L"\\StringFileInfo\\040904B0\\SpecialBuild",
+                                           reinterpret_cast<void**>(&special), &chars) && chars > 0;
+    EXPECT_EQ(checked, hasSpecial);
+    if (checked && hasSpecial)
+    {
+        EXPECT_NE(nullptr, wcsstr(special, L"checked"));
+    }
 }
 } // namespace

@@ -6,6 +6,12 @@
 //   replaces partner.ini and Brand.ini whole (a new file renamed over the
 //   old one) every 2 ms, between two versions. Counts every answer: one
 //   version's tag, a documented failure, or torn (anything else).
+// reader-soak refusals SECONDS THREADS
+//   For each of PSIP.INI ("006"), partner.ini ("016") and Brand.ini
+//   ("002") in turn: THREADS threads read that one code while a maker's
+//   updater replaces the file whole (temp file, then MoveFileExW with
+//   MOVEFILE_REPLACE_EXISTING) every 100 ms for SECONDS seconds. Counts
+//   the replacements the readers' opens refused, by error.
 // reader-soak memory MEGABYTES
 //   The peak working set of an "006" call on a one-line PSIP.INI, then on
 //   one of MEGABYTES MB of tag lines (deleted after).
@@ -164,6 +170,108 @@ int Replacement(int seconds, int threads)
     return soak.partner.torn == 0 && soak.brand.torn == 0 ? 0 : 1;
 }
 
+std::wstring IntelFolder()
+{
+    wchar_t folder[MAX_PATH + 1] = L"";
+    SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, SHGFP_TYPE_CURRENT, folder);
+    return std::wstring(folder) + L"\\intel";
+}
+
+struct CUpdaterTrial
+{
+    const wchar_t* code;
+    std::wstring path;
+    const char* versions[2];
+};
+
+struct CUpdaterRun
+{
+    INUVOEMInfoAll* info = nullptr;
+    const wchar_t* code = nullptr;
+    std::atomic<bool> done{false};
+    std::atomic<long> calls{0};
+};
+
+DWORD WINAPI TrialCaller(void* context)
+{
+    CUpdaterRun& run = *static_cast<CUpdaterRun*>(context);
+    while (!run.done)
+    {
+        wchar_t buffer[64] = L"";
+        run.info->GetOEMVendorTag(run.code, buffer, 64);
+        ++run.calls;
+    }
+    return 0;
+}
+
+// One file's trial: replacements tried and refused (by error code).
+void RunUpdaterTrial(INUVOEMInfoAll* info, const CUpdaterTrial& trial, int seconds, int threads)
+{
+    WriteWhole(trial.path.c_str(), trial.versions[0]);
+    CUpdaterRun run;
+    run.info = info;
+    run.code = trial.code;
+    std::vector<HANDLE> callers;
+    for (int i = 0; i < threads; ++i)
+    {
+        callers.push_back(CreateThread(nullptr, 0, &TrialCaller, &run, 0, nullptr));
+    }
+    const std::wstring temporary = trial.path + L".new";
+    long tried = 0;
+    long refused = 0;
+    DWORD firstError = ERROR_SUCCESS;
+    const DWORD end = GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+    for (unsigned round = 1; static_cast<LONG>(GetTickCount() - end) < 0; ++round)
+    {
+        Sleep(100);
+        if (!WriteWhole(temporary.c_str(), trial.versions[round % 2]))
+        {
+            continue;
+        }
+        ++tried;
+        if (!MoveFileExW(temporary.c_str(), trial.path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        {
+            ++refused;
+            firstError = firstError == ERROR_SUCCESS ? GetLastError() : firstError;
+        }
+    }
+    run.done = true;
+    for (HANDLE caller : callers)
+    {
+        WaitForSingleObject(caller, INFINITE);
+        CloseHandle(caller);
+    }
+    DeleteFileW(temporary.c_str());
+    DeleteFileW(trial.path.c_str());
+    std::printf("%ls %ls: %ld of %ld replacements refused (first error %lu), %ld calls\n", trial.code,
+                trial.path.c_str(), refused, tried, static_cast<unsigned long>(firstError), run.calls.load());
+}
+
+int Refusals(int seconds, int threads)
+{
+    CreateDirectoryW(L"C:\\System.SAV", nullptr);
+    CreateDirectoryW(IntelFolder().c_str(), nullptr);
+    CNuvoemLibrary library;
+    INUVOEMInfoAll* info = library.IsLoaded() ? library.CreateInfoAll() : nullptr;
+    if (info == nullptr)
+    {
+        std::printf("cannot load NUVOEM.dll\n");
+        return 2;
+    }
+    const CUpdaterTrial trials[] = {
+        {NUVOEM_VENDOR_INTEL, IntelFolder() + L"\\PSIP.INI", {"VendorTag=INTEL-A\r\n", "VendorTag=INTEL-B\r\n"}},
+        {NUVOEM_VENDOR_GATEWAY, kPartnerIni, {kPartnerVersions[0], kPartnerVersions[1]}},
+        {NUVOEM_VENDOR_HP, kBrandIni, {kBrandVersions[0], kBrandVersions[1]}},
+    };
+    std::printf("%d threads, a replacement every 100 ms for %d s\n", threads, seconds);
+    for (const CUpdaterTrial& trial : trials)
+    {
+        RunUpdaterTrial(info, trial, seconds, threads);
+    }
+    info->Release();
+    return 0;
+}
+
 SIZE_T PeakWorkingSet()
 {
     PROCESS_MEMORY_COUNTERS counters = {};
@@ -174,9 +282,7 @@ SIZE_T PeakWorkingSet()
 
 int Memory(unsigned megabytes)
 {
-    wchar_t folder[MAX_PATH + 1] = L"";
-    SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, SHGFP_TYPE_CURRENT, folder);
-    const std::wstring intel = std::wstring(folder) + L"\\intel";
+    const std::wstring intel = IntelFolder();
     const std::wstring psip = intel + L"\\PSIP.INI";
     CreateDirectoryW(intel.c_str(), nullptr);
     CNuvoemLibrary library;
@@ -231,10 +337,14 @@ int main(int argc, char** argv)
     {
         return Replacement(std::atoi(argv[2]), std::atoi(argv[3]));
     }
+    if (argc == 4 && std::string(argv[1]) == "refusals")
+    {
+        return Refusals(std::atoi(argv[2]), std::atoi(argv[3]));
+    }
     if (argc == 3 && std::string(argv[1]) == "memory")
     {
         return Memory(static_cast<unsigned>(std::atoi(argv[2])));
     }
-    std::printf("usage: reader-soak replace SECONDS THREADS | memory MEGABYTES\n");
+    std::printf("usage: reader-soak replace SECONDS THREADS | refusals SECONDS THREADS | memory MEGABYTES\n");
     return 2;
 }

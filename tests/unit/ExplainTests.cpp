@@ -220,3 +220,31 @@ TEST(Explain, AFailurePastTheStepsIsAStepOfItsOwn)
     }
 }
 } // namespace
+
+// The system's texts, asked for without inserts, keep none of their
+// placeholders ("Bad EXE format for %1" reads "Bad EXE format for").
+TEST(Explain, SystemTextsCarryNoInsertPlaceholders)
+{
+    const struct
+    {
+        const char* name;
+        HRESULT result;
+    } cases[] = {
+        {"a corrupt library", HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT)},
+        {"an ordinal not found", HRESULT_FROM_WIN32(ERROR_INVALID_ORDINAL)},
+        {"a library of the other bitness", HRESULT_FROM_WIN32(ERROR_EXE_MACHINE_TYPE_MISMATCH)},
+        {"a sharing violation", HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION)},
+        {"no system text", static_cast<HRESULT>(0x80049999)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        wchar_t text[NUVOEM_EXPLAIN_DETAIL_CHARS];
+        CNUVOEMStepText detail(text);
+        detail.Append(L"cannot be loaded: ").AppendSystemText(c.result);
+        const std::wstring told = detail.Get();
+        EXPECT_EQ(std::wstring::npos, told.find(L'%')) << std::string(told.begin(), told.end());
+        EXPECT_GT(told.size(), std::wcslen(L"cannot be loaded: ")) << std::string(told.begin(), told.end());
+        EXPECT_NE(L' ', told.back());
+    }
+}

@@ -174,7 +174,7 @@ const ProviderCase kProviderCases[] = {
      "class enumerator services locator"},
     {"no object: empty tag", {WmiStep::Next, WBEM_S_FALSE, VT_BSTR, kSerial, 0}, S_OK, L"",
      "enumerator services locator"},
-    {"Next fails: no object, empty tag", {WmiStep::Next, kWmiFailed, VT_BSTR, kSerial, 0}, S_OK, L"",
+    {"Next fails: its error, nothing written", {WmiStep::Next, kWmiFailed, VT_BSTR, kSerial, 0}, kWmiFailed, nullptr,
      "enumerator services locator"},
     {"VT_NULL: empty tag", {WmiStep::None, S_OK, VT_NULL, nullptr, 0}, S_OK, L"",
      "class enumerator services locator"},
@@ -238,6 +238,8 @@ TEST(DellReader, ExplanationNamesEachWmiStepUpToThePropertyAndItsType)
          {L"Win32_SystemEnclosure", L"Win32_SystemEnclosure.SerialNumber"}, L"VT_NULL: no value, so the tag is empty"},
         {"no object", {WmiStep::Next, WBEM_S_FALSE, VT_BSTR, kSerial, 0}, {L"Win32_SystemEnclosure"},
          L"no object: no value, so the tag is empty"},
+        {"Next fails", {WmiStep::Next, kWmiFailed, VT_BSTR, kSerial, 0}, {L"Win32_SystemEnclosure"},
+         L"the enumeration failed"},
         {"query fails", {WmiStep::Query, kInvalidQuery, VT_BSTR, kSerial, 0}, {}, L"the query failed"},
     };
     for (const Case& c : cases)

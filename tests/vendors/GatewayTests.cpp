@@ -159,6 +159,10 @@ TEST(GatewayTag, TableOfFilesAndTags)
         {"no section General", "[Other]\r\nMfg=A\r\nModel=B\r\n", 34, S_OK, std::nullopt},
         {"Mfg missing", "[General]\r\nModel=B\r\nYear=C\r\n", 34, S_OK, std::nullopt},
         {"Mfg empty", "[General]\r\nMfg=\r\nModel=B\r\nYear=C\r\n", 34, S_OK, std::nullopt},
+        {"UTF-16 with a byte order mark is read as text",
+         std::string("\xFF\xFE[\0G\0e\0n\0e\0r\0a\0l\0]\0\r\0\n\0M\0f\0g\0=\0A\0\r\0\n\0", 38), 34, S_OK, L"A"},
+        {"UTF-16 without one gives no tag",
+         std::string("[\0G\0e\0n\0e\0r\0a\0l\0]\0\r\0\n\0M\0f\0g\0=\0A\0\r\0\n\0", 36), 34, S_OK, std::nullopt},
         {"33 characters: too small, nothing written", kExampleIni, 33,
          HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER), std::nullopt},
         {"null buffer first, even with 0 characters", kExampleIni, 0, E_POINTER, std::nullopt, true},
@@ -199,18 +203,24 @@ TEST(GatewayTag, ExplanationNamesEachKeyReadAndTheOneThatEnded)
     {
         const char* name;
         std::optional<std::string> ini;
-        std::vector<std::wstring> steps;  // source, then detail, of each step
+        std::vector<std::wstring> steps;  // source, then detail, of each step; the last decides
+        uint32_t reason;                  // the deciding step's
     };
     const std::vector<ExplainCase> cases = {
         {"two keys, the third not set", "[General]\r\nMfg=A\r\nModel=B\r\nQuarter=Q\r\n",
          {path + L"Mfg", L"set: \"A\"", path + L"Model", L"set: \"B\"", path + L"Year",
-          L"not set: the tag is the 2 value(s) before"}},
+          L"not set: the tag is the 2 value(s) before"}, NUVOEM_REASON_NO_TAG},
         {"all seven", kExampleIni,
          {path + L"Mfg", L"set: \"GTW\"", path + L"Model", L"set: \"GX100\"", path + L"Year", L"set: \"2026\"",
           path + L"Quarter", L"set: \"Q4\"", path + L"SystemType", L"set: \"DT\"", path + L"Channel",
-          L"set: \"RTL\"", path + L"Language", L"set: \"EN\"; the tag is all seven values"}},
-        {"no file", std::nullopt, {path + L"Mfg", L"not set: the file is missing" + Redirection() + L"; no tag"}},
-        {"Mfg empty", "[General]\r\nMfg=\r\nModel=B\r\n", {path + L"Mfg", L"not set: no tag"}},
+          L"set: \"RTL\"", path + L"Language", L"set: \"EN\"; the tag is all seven values"}, NUVOEM_REASON_FOUND},
+        {"no file", std::nullopt, {path + L"Mfg", L"not set: the file is missing" + Redirection() + L"; no tag"}, NUVOEM_REASON_MISSING},
+        {"Mfg empty", "[General]\r\nMfg=\r\nModel=B\r\n", {path + L"Mfg", L"set, but empty: no tag"}, NUVOEM_REASON_EMPTY},
+        {"Model empty", "[General]\r\nMfg=A\r\nModel=\r\nYear=C\r\n",
+         {path + L"Mfg", L"set: \"A\"", path + L"Model", L"set, but empty: the tag is the 1 value(s) before"}, NUVOEM_REASON_EMPTY},
+        {"Mfg not set", "[General]\r\nModel=B\r\n", {path + L"Mfg", L"not set: no tag"}, NUVOEM_REASON_NO_TAG},
+        {"UTF-16 without a byte order mark", std::string("[\0G\0e\0n\0e\0r\0a\0l\0]\0\r\0\n\0M\0f\0g\0=\0A\0\r\0\n\0", 36),
+         {path + L"Mfg", L"UTF-16 without a byte order mark, unread by the profile functions: no tag"}, NUVOEM_REASON_ENCODING},
     };
     for (const ExplainCase& c : cases)
     {
@@ -218,6 +228,7 @@ TEST(GatewayTag, ExplanationNamesEachKeyReadAndTheOneThatEnded)
         CPartnerIniFile file(c.ini);
         ASSERT_TRUE(file.IsReady());
         EXPECT_TRUE(ExplainsWithSteps(NUVOEM_VENDOR_GATEWAY, S_OK, c.steps, true));
+        EXPECT_TRUE(DecidedBy(NUVOEM_VENDOR_GATEWAY, 34, c.steps[c.steps.size() - 2], c.reason, c.steps.back()));
     }
 }
 

@@ -638,7 +638,7 @@ TEST_F(HPQReader, BrandFileFormsTakeValuesUpTo65280)
     const struct
     {
         const char* name;
-        const char* file;
+        std::string file;
         const wchar_t* withBrandType;     // null: the form fails with E_FAIL
         const wchar_t* withoutBrandType;
     } cases[] = {
@@ -677,11 +677,22 @@ TEST_F(HPQReader, BrandFileFormsTakeValuesUpTo65280)
          L"000CFF01FF01FF010000000700100000", L"000AFF01FF01FF01FF01000000070010"},
         {"keys in another section", "[Other]\r\nTargetMarket=1\r\nPlatformType=2\r\nDeliveryType=3\r\n",
          nullptr, nullptr},
+        {"U+0001 is text like any other: read as 0",
+         "[General]\r\nTargetMarket=\x01\r\nPlatformType=2\r\nDeliveryType=3\r\nBrandType=\x01\r\n",
+         L"000CFF01FF01FF010000000200030000", L"000AFF01FF01FF01FF01000000020003"},
+        {"300 characters of zeros and a 7, and of + and zeros and a 7, read as 7",
+         ("[General]\r\nTargetMarket=" + std::string(299, '0') + "7\r\nPlatformType=+" + std::string(298, '0')
+          + "7\r\nDeliveryType=3\r\nBrandType=" + std::string(4000, '0') + "4\r\n"),
+         L"000CFF01FF01FF010007000700030004", L"000AFF01FF01FF01FF01000700070003"},
+        {"a zero-padded 65281 of 300 characters is still out of range",
+         ("[General]\r\nTargetMarket=1\r\nPlatformType=2\r\nDeliveryType=3\r\nBrandType=" + std::string(295, '0')
+          + "65281\r\n"),
+         nullptr, kExampleWithoutBrandTypeTag},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Arrange({nullptr, nullptr, nullptr, nullptr, nullptr, c.file});
+        Arrange({nullptr, nullptr, nullptr, nullptr, nullptr, c.file.c_str()});
         const struct
         {
             Source source;
