@@ -4,6 +4,8 @@
 #include <oleauto.h>
 #include <shlobj.h>
 
+#include <io.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -500,6 +502,47 @@ FILE* __cdecl Hook__wfopen(const wchar_t* path, const wchar_t* mode)
     return file;
 }
 
+// A handle given to the C runtime becomes a descriptor's: it leaves the
+// kernel handles' balance for the streams', and _close or fclose gives it
+// back there.
+NUVOEM_HOOK_STATE(_open_osfhandle)
+int __cdecl Hook__open_osfhandle(intptr_t handle, int flags)
+{
+    if (NUVOEM_FAILING(_open_osfhandle))
+    {
+        g_injected = HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES);
+        errno = EMFILE;
+        return -1;
+    }
+    const int descriptor = g_real__open_osfhandle(handle, flags);
+    if (descriptor != -1)
+    {
+        Add(kKernelHandles, -1);
+        Add(kStreams, 1);
+    }
+    return descriptor;
+}
+
+NUVOEM_HOOK_STATE(_wfdopen)
+FILE* __cdecl Hook__wfdopen(int descriptor, const wchar_t* mode)
+{
+    if (NUVOEM_FAILING(_wfdopen))
+    {
+        g_injected = E_OUTOFMEMORY;
+        errno = IsRealistic() ? EMFILE : ENOMEM;
+        return nullptr;
+    }
+    return g_real__wfdopen(descriptor, mode);
+}
+
+NUVOEM_HOOK_STATE(_close)
+int __cdecl Hook__close(int descriptor)
+{
+    NUVOEM_COUNT(_close);
+    const int closed = g_real__close(descriptor);
+    return Tracked(closed, closed == 0, kStreams, -1);
+}
+
 NUVOEM_HOOK_STATE(fclose)
 int __cdecl Hook_fclose(FILE* file)
 {
@@ -655,6 +698,9 @@ const TypedHook kTypedHooks[] = {
     NUVOEM_HOOK(realloc, true),
     NUVOEM_HOOK(free, false),
     NUVOEM_HOOK(_wfopen, true),
+    NUVOEM_HOOK(_open_osfhandle, true),
+    NUVOEM_HOOK(_wfdopen, true),
+    NUVOEM_HOOK(_close, false),
     NUVOEM_HOOK(fclose, false),
     NUVOEM_HOOK(fgetws, true),
     NUVOEM_HOOK(SHGetFolderPathW, true),
