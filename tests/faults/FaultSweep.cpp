@@ -9,7 +9,7 @@
 // operation and flavour, which lays the operation's fixture, learns the
 // calls on a fault-free run and then sweeps. A child that crashes or hangs
 // is started again after the case that ended it. The parent prints the
-// table and fails on anything but a clean or KNOWN case.
+// table and fails on any case that breaks a promise.
 //
 // nuvoem_fault_sweep.exe [--once]     the sweep (--once: no leak repeats)
 // nuvoem_fault_sweep.exe <operation> <flavour 0|1> <first case> <repeat|once>
@@ -129,49 +129,6 @@ std::string OperationName(const Operation& operation)
 const char* FlavourName(Flavour flavour)
 {
     return flavour == Flavour::Strict ? "strict" : "realistic";
-}
-
-// ---- Wrong successes the readers give today ------------------------------
-
-// Answers of S_OK (or an absence) for a call that failed beneath the
-// reader, reported as KNOWN instead of failing the sweep. This list must
-// become empty: each row goes when its reader looks at that result.
-struct KnownWrongAnswer
-{
-    const char* operation;  // prefix of the operation's name
-    const char* import;
-    const char* reason;
-};
-
-const KnownWrongAnswer kKnownWrongAnswers[] = {
-    {"dell", "IEnumWbemClassObject::Next",
-     "Dell: a failed Next answers S_OK with an empty tag, explained as \"no object\""},
-    {"hp-file", "GetPrivateProfileStringW",
-     "HP brand file: a failed key read keeps the previous key's value or an uninitialised one, "
-     "or reads as a key not set and falls to the other form"},
-    {"hp-library/explain", "malloc",
-     "HP library sources: when the answer buffer cannot be allocated, the explanation loses that step"},
-    {"hp-oeminfo/explain", "malloc",
-     "HP library sources: when the answer buffer cannot be allocated, the explanation loses that step"},
-    {"gateway", "GetPrivateProfileStringW",
-     "Gateway: a failed key read ends the key loop as an absent key does: a cut tag, or none, with S_OK"},
-    {"intel", "fgetws", "Intel: a failed line read answers S_OK with the values read before it, or none"},
-    {"intel", "SHGetFolderPathW",
-     "Intel: a failed common-files folder lookup answers S_OK with no tag, explained as no folder"},
-    {"maker", "GetSystemFirmwareTable",
-     "GetSystemMaker: a failing firmware-table call gives NUVOEM_E_NO_MAKER, not the platform's error"},
-};
-
-const KnownWrongAnswer* FindKnown(const std::string& operation, const std::string& import)
-{
-    for (const KnownWrongAnswer& known : kKnownWrongAnswers)
-    {
-        if (operation.rfind(known.operation, 0) == 0 && import == known.import)
-        {
-            return &known;
-        }
-    }
-    return nullptr;
 }
 
 // ---- Fixtures ----------------------------------------------------------
@@ -772,7 +729,6 @@ struct Tally
     int leaks = 0;
     int written = 0;
     int wrong = 0;
-    int known = 0;
     int later = 0;
     int unreached = 0;
 
@@ -784,7 +740,6 @@ struct Tally
         leaks += other.leaks;
         written += other.written;
         wrong += other.wrong;
-        known += other.known;
         later += other.later;
         unreached += other.unreached;
     }
@@ -796,7 +751,6 @@ struct Sweep
     std::map<std::string, Tally> byImport;
     Tally total[2];
     std::vector<std::string> failures;
-    std::vector<std::string> knowns;
     bool broken = false;
 };
 
@@ -911,18 +865,9 @@ void SweepOperation(size_t operationIndex, Flavour flavour, Sweep& sweep)
                 tally.leaks = leak;
                 tally.written = written;
                 tally.later = later;
+                tally.wrong = wrong;
                 const std::string where = name + " " + FlavourName(flavour) + " " + import + " #" + std::to_string(call);
-                const KnownWrongAnswer* known = wrong && !leak && !written ? FindKnown(name, import) : nullptr;
-                if (known != nullptr)
-                {
-                    tally.known = 1;
-                    sweep.knowns.push_back(where + ":" + note + "  [KNOWN: " + known->reason + "]");
-                }
-                else
-                {
-                    tally.wrong = wrong;
-                }
-                if (leak || written || tally.wrong)
+                if (leak || written || wrong)
                 {
                     sweep.failures.push_back(where + ":" + note);
                 }
@@ -962,14 +907,14 @@ void SweepOperation(size_t operationIndex, Flavour flavour, Sweep& sweep)
 
 void PrintRow(const std::string& label, const Tally& t)
 {
-    std::printf("| %-58s | %5d | %5d | %4d | %4d | %7d | %5d | %5d | %5d | %9d |\n", label.c_str(), t.cases, t.crashes,
-                t.hangs, t.leaks, t.written, t.wrong, t.known, t.later, t.unreached);
+    std::printf("| %-58s | %5d | %5d | %4d | %4d | %7d | %5d | %5d | %9d |\n", label.c_str(), t.cases, t.crashes,
+                t.hangs, t.leaks, t.written, t.wrong, t.later, t.unreached);
 }
 
 void PrintHeader(const char* first)
 {
-    std::printf("| %-58s | cases | crash | hang | leak | written | wrong | KNOWN | later | unreached |\n", first);
-    std::printf("|%s|-------|-------|------|------|---------|-------|-------|-------|-----------|\n",
+    std::printf("| %-58s | cases | crash | hang | leak | written | wrong | later | unreached |\n", first);
+    std::printf("|%s|-------|-------|------|------|---------|-------|-------|-----------|\n",
                 std::string(60, '-').c_str());
 }
 
@@ -986,7 +931,6 @@ void Merge(Sweep& into, const Sweep& from)
     into.total[0].Add(from.total[0]);
     into.total[1].Add(from.total[1]);
     into.failures.insert(into.failures.end(), from.failures.begin(), from.failures.end());
-    into.knowns.insert(into.knowns.end(), from.knowns.begin(), from.knowns.end());
     into.broken = into.broken || from.broken;
 }
 
@@ -1090,10 +1034,6 @@ int RunSweep()
     std::printf("\n%zu failable functions reached (imports, run-time lookups, the fake WMI provider's methods); %.1f s\n",
                 sweep.byImport.size(),
                 static_cast<double>(GetTickCount64() - started) / 1000.0);
-    for (const std::string& known : sweep.knowns)
-    {
-        std::printf("KNOWN  %s\n", known.c_str());
-    }
     for (const std::string& failure : sweep.failures)
     {
         std::printf("FAILED %s\n", failure.c_str());
