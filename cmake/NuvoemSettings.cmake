@@ -48,11 +48,23 @@ function(nuvoem_compile_settings target)
     endif()
 endfunction()
 
+# On x86, the project's programs take GCC's libstdc++, whose members that
+# take an empty class by value clang calls with another argument layout;
+# std::string's are forced inline in every C++ source of the programs
+# (cmake/InlineStdString.h). The library's own code holds none
+# (tests/check-empty-argument-abi.sh checks every object).
+set(NUVOEM_CXX_ABI_OPTIONS)
+if(NUVOEM_IS_CLANG AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(NUVOEM_CXX_ABI_OPTIONS
+        "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/InlineStdString.h>")
+endif()
+
 # Test programs, fakes and tools: compiled as above. In the checked
 # configuration they take the canary from libssp, linked in; the library's
 # code has its own (runtime/KroStackGuard.cpp, nuvoem_library_settings).
 function(nuvoem_project_settings target)
     nuvoem_compile_settings(${target})
+    target_compile_options(${target} PRIVATE ${NUVOEM_CXX_ABI_OPTIONS})
     if(NUVOEM_CHECKED)
         get_target_property(type ${target} TYPE)
         if(type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY")

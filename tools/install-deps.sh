@@ -18,9 +18,11 @@ set -euo pipefail
 # openssl makes the signing test's throwaway certificates and answers its
 # loopback time-stamp server. wixl and msitools' msibuild make the MSI at
 # cpack; pkg-config and meson build the packaging test's pkg-config host.
+# libclang-rt-19-dev: libFuzzer and the sanitizers' runtimes for the
+# native fuzz targets (tests/fuzz).
 PACKAGES=(cmake ninja-build g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686
           binutils-mingw-w64-x86-64 mingw-w64-common clang-19 lld-19 llvm-19 binutils wine wine32:i386 wine64
-          googletest python3 python3-pefile osslsigncode openssl wixl msitools pkg-config meson)
+          googletest python3 python3-pefile osslsigncode openssl wixl msitools pkg-config meson libclang-rt-19-dev)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

@@ -1,5 +1,6 @@
 #include "CHPQNUVOEMTag.h"
 
+#include "BrandFileValue.h"
 #include "CMakerAnswer.h"
 #include "FileState.h"
 #include "NumberText.h"
@@ -63,13 +64,9 @@ const wchar_t kBrandFileSection[] = L"General";
 const wchar_t* const kBrandFileKeys[] = {L"TargetMarket", L"PlatformType", L"DeliveryType", L"BrandType"};
 constexpr size_t kKeysWithBrandType = 4;
 constexpr size_t kKeysWithoutBrandType = 3;
-// A missing or empty key reads as this value, which lies above the largest usable one.
-constexpr UINT kMissingBrandFileValue = 0xFFFF;
-constexpr UINT kLargestBrandFileValue = 0xFF00;
 // Room for the usual key's text; a longer one is read again into a block
 // twice the size, up to kLongestBrandValueChars (a file of its own size).
 constexpr DWORD kShortBrandValueChars = 64;
-constexpr DWORD kLongestBrandValueChars = DWORD(1) << 24;
 // Stands in the fields a form does not fill: one above any value accepted.
 constexpr UINT kBrandFileFiller = 0xFF01;
 // Eight fields of four hexadecimal digits each, and the terminator.
@@ -91,12 +88,8 @@ const wchar_t* BrandName(int brandCode) noexcept
 }
 
 // A brand file key's text as the file writes it, and the number the
-// profile functions read from it: blanks skipped, a sign, a 0x, 0o or 0b
-// prefix, then the digits up to the first that is none. Counted without
-// wrapping: a number above kLargestBrandFileValue as the file writes it,
-// of however many digits, or below 0, is not usable, where
-// GetPrivateProfileIntW would wrap it. Read with an empty default, so that
-// no text a file holds stands for a missing key.
+// profile functions read from it (ParseBrandNumber). Read with an empty
+// default, so that no text a file holds stands for a missing key.
 class CBrandValue
 {
 public:
@@ -114,7 +107,12 @@ public:
     bool IsNumeric() const noexcept { return m_numeric; }
 
 private:
-    void Parse(const wchar_t* text) noexcept;
+    void Parse(const wchar_t* text) noexcept
+    {
+        const CBrandNumber number = ParseBrandNumber(text);
+        m_value = number.value;
+        m_numeric = number.numeric;
+    }
 
     wchar_t m_text[kShortBrandValueChars] = L"";
     UINT m_value = kMissingBrandFileValue;
@@ -150,55 +148,6 @@ HRESULT CBrandValue::Read(const wchar_t* key)
     }
     Parse(whole.get());
     return S_OK;
-}
-
-void CBrandValue::Parse(const wchar_t* text) noexcept
-{
-    const wchar_t* digit = text;
-    m_numeric = false;
-    if (*digit == L'\0')
-    {
-        m_value = kMissingBrandFileValue;
-        return;
-    }
-    while (*digit != L'\0' && *digit <= L' ')
-    {
-        ++digit;
-    }
-    const bool negative = *digit == L'-';
-    if (*digit == L'+' || *digit == L'-')
-    {
-        ++digit;
-    }
-    unsigned base = 10;
-    if (digit[0] == L'0' && (digit[1] == L'x' || digit[1] == L'o' || digit[1] == L'b'))
-    {
-        base = digit[1] == L'x' ? 16 : digit[1] == L'o' ? 8 : 2;
-        digit += 2;
-    }
-    uint64_t magnitude = 0;
-    const wchar_t* const first = digit;
-    for (;; ++digit)
-    {
-        const wchar_t c = *digit;
-        const unsigned value = c >= L'0' && c <= L'9' ? c - L'0'
-                             : c >= L'A' && c <= L'Z' ? c - L'A' + 10
-                             : c >= L'a' && c <= L'z' ? c - L'a' + 10
-                                                      : base;
-        if (value >= base)
-        {
-            break;
-        }
-        // Past the largest usable value it stays there: no wrap.
-        magnitude = std::min<uint64_t>(magnitude * base + value, uint64_t(kMissingBrandFileValue) + 1);
-    }
-    m_numeric = digit != first && *digit == L'\0';
-    // A text longer than any read takes is a number of more digits than
-    // any usable value has, or no number.
-    const bool cut = std::wcslen(text) + 1 >= kLongestBrandValueChars;
-    m_value = cut || magnitude > kLargestBrandFileValue || (negative && magnitude != 0)
-                  ? kMissingBrandFileValue + 1
-                  : static_cast<UINT>(magnitude);
 }
 
 // Loads the maker's library, first of its names that gives a module, finds

@@ -2,6 +2,7 @@
 
 #include "FileState.h"
 #include "NUVOEMTagSteps.h"
+#include "PsipLine.h"
 #include "NUVOEMVendorTable.h"
 #include "SmartHandle.h"
 #include "SystemLibrary.h"
@@ -27,23 +28,13 @@ const wchar_t kOpenMode[] = L"r";
 constexpr int kDescriptorMode = _O_RDONLY | _O_TEXT;
 constexpr size_t kFolderChars = MAX_PATH + 1;
 constexpr size_t kPathChars = kFolderChars + kFileUnderFolderChars;
-// A piece is at most 100 characters: longer lines come in several pieces.
-constexpr int kLineChars = 101;
-const wchar_t* const kTagKeys[] = {L"VendorTag"};
 constexpr wchar_t kValueSeparator = L'=';
-constexpr wchar_t kTrimmedAtEnd = L'\n';
 
 const wchar_t kFolderLookup[] = L"SHGetFolderPathW(CSIDL_PROGRAM_FILES_COMMON)";
 const char kGetFolderPathName[] = "SHGetFolderPathW";
 const char kCharNextName[] = "CharNextW";
 using GetFolderPathFunction = decltype(SHGetFolderPathW);
 using CharNextFunction = decltype(CharNextW);
-
-bool IsTagPiece(const wchar_t* piece)
-{
-    return std::any_of(std::begin(kTagKeys), std::end(kTagKeys),
-                       [piece](const wchar_t* key) { return std::wcsstr(piece, key) != nullptr; });
-}
 
 // A system library's function, or the failure of finding it, told.
 template <class TFunction>
@@ -71,40 +62,6 @@ HRESULT FindSystemFunction(const CNUVOEMTagSteps& steps, const CSystemLibrary& l
     }
     return found;
 }
-
-// For the explanation: keys that the 100-character pieces cut in two, so
-// that neither piece holds the key and the line counts for nothing. Keeps
-// the end of a piece that filled its array, and looks for a key across it
-// and the start of the next.
-class CSplitKeys
-{
-public:
-    void Look(const wchar_t* piece) noexcept
-    {
-        const size_t length = std::wcslen(piece);
-        if (m_tailChars != 0)
-        {
-            wchar_t joined[2 * kKeyChars] = L"";
-            std::wmemcpy(joined, m_tail, m_tailChars);
-            std::wmemcpy(joined + m_tailChars, piece, std::min(length, kKeyChars - 1));
-            m_count += IsTagPiece(joined) ? 1 : 0;
-        }
-        m_tailChars = 0;
-        if (length == kLineChars - 1 && piece[length - 1] != kTrimmedAtEnd)
-        {
-            m_tailChars = kKeyChars - 1;
-            std::wmemcpy(m_tail, piece + length - m_tailChars, m_tailChars);
-        }
-    }
-    uint32_t Count() const noexcept { return m_count; }
-
-private:
-    // The key's length: the longest part of it one piece can end with is one shorter.
-    static constexpr size_t kKeyChars = std::size(L"VendorTag") - 1;
-    wchar_t m_tail[kKeyChars] = L"";
-    size_t m_tailChars = 0;
-    uint32_t m_count = 0;
-};
 
 // The C runtime cannot take the file the reader opened: no descriptor or
 // stream is free.
