@@ -139,11 +139,18 @@ endfunction()
 # made small rather than fast: the library's calls spend their time in the
 # system's, and the benchmark's warm pairs stay within 1.02 of those of the
 # tree built at -O2 (docs/performance.md). The tests' own code keeps the
-# configuration's level.
+# configuration's level. With clang, a C function is taken to throw no C++
+# exception, as Visual C++'s /EHsc takes it: the system's and the C
+# runtime's functions do not, so the library's calls to them need no
+# unwind entries or terminate handlers (4 KB of the x86 image). Calls
+# through a pointer, a maker's export among them, keep theirs.
 function(nuvoem_library_settings target)
     nuvoem_compile_settings(${target})
     target_compile_features(${target} PRIVATE cxx_std_17)
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti> -fno-ident -Os)
+    if(NUVOEM_IS_CLANG)
+        target_compile_options(${target} PRIVATE "SHELL:-Xclang -fexternc-nounwind")
+    endif()
     nuvoem_hardened_code_settings(${target})
     nuvoem_debug_info_settings(${target})
 endfunction()

@@ -150,21 +150,19 @@ HRESULT CBrandValue::Read(const wchar_t* key)
     return S_OK;
 }
 
-// Loads the maker's library, first of its names that gives a module, finds
-// exportName in it and runs use(file, function) while it is loaded; the
-// failures of loading and finding, told.
+// A name a maker's library is loaded by, and how the loader searches for it.
 struct CMakerLibrary
 {
     const wchar_t* file;
     DWORD searchFlags;
 };
 
-template <class TFunction, class TUse>
-HRESULT UseMakerExport(const CNUVOEMTagSteps& steps, const CMakerLibrary* names, size_t nameCount,
-                       const char* exportName, TUse&& use)
+// The first of the names that gives a module, and the file it names; the
+// names that give none, told. Null when none does.
+HINSTANCE LoadMakerLibrary(const CNUVOEMTagSteps& steps, const CMakerLibrary* names, size_t nameCount,
+                           const wchar_t*& file)
 {
     CLoadedLibrary loaded = {nullptr, S_OK};
-    const wchar_t* file = nullptr;
     for (size_t name = 0; name < nameCount && loaded.module == nullptr; ++name)
     {
         file = names[name].file;
@@ -189,20 +187,20 @@ HRESULT UseMakerExport(const CNUVOEMTagSteps& steps, const CMakerLibrary* names,
             });
         }
     }
-    // The maker's library goes into the reader's own scoped handle.
-    const Velloc::CSmartModuleHandle library(loaded.module.release());
-    if (library.IsNull())
-    {
-        return kNoLibrary;
-    }
-    // Where the loader took it from, for the explanation.
-    wchar_t loadedFrom[MAX_PATH] = L"";
-    if (steps.IsListening() && GetModuleFileNameW(library.Get(), loadedFrom, MAX_PATH) != 0)
+    return loaded.module.release();
+}
+
+// exportName in library, and where the loader took the library from for
+// the explanation (into loadedFrom, when someone listens); the missing
+// export, told.
+HRESULT FindMakerExport(const CNUVOEMTagSteps& steps, HINSTANCE library, const char* exportName,
+                        wchar_t (&loadedFrom)[MAX_PATH], const wchar_t*& file, void*& function)
+{
+    if (steps.IsListening() && GetModuleFileNameW(library, loadedFrom, MAX_PATH) != 0)
     {
         file = loadedFrom;
     }
-    TFunction* function = nullptr;
-    if (FAILED(CSystemLibrary::Find(library.Get(), exportName, function)))
+    if (FAILED(CSystemLibrary::Find(library, exportName, function)))
     {
         steps.Report(kNoExport, NUVOEM_REASON_NO_EXPORT, [&](CNUVOEMStepText& source, CNUVOEMStepText& detail) {
             source.Append(file);
@@ -210,7 +208,30 @@ HRESULT UseMakerExport(const CNUVOEMTagSteps& steps, const CMakerLibrary* names,
         });
         return kNoExport;
     }
-    return use(file, function);
+    return S_OK;
+}
+
+// Loads the maker's library, finds exportName in it and runs use(file,
+// function) while it is loaded. Only the call has the export's type.
+template <class TFunction, class TUse>
+HRESULT UseMakerExport(const CNUVOEMTagSteps& steps, const CMakerLibrary* names, size_t nameCount,
+                       const char* exportName, TUse&& use)
+{
+    const wchar_t* file = nullptr;
+    // The maker's library goes into the reader's own scoped handle.
+    const Velloc::CSmartModuleHandle library(LoadMakerLibrary(steps, names, nameCount, file));
+    if (library.IsNull())
+    {
+        return kNoLibrary;
+    }
+    wchar_t loadedFrom[MAX_PATH] = L"";
+    void* function = nullptr;
+    const HRESULT found = FindMakerExport(steps, library.Get(), exportName, loadedFrom, file, function);
+    if (FAILED(found))
+    {
+        return found;
+    }
+    return use(file, reinterpret_cast<TFunction*>(function));
 }
 
 // No room on the heap for the answer: the library is not called. The
