@@ -44,10 +44,6 @@ CUniqueFile OpenSharedForRead(const wchar_t* path) noexcept
     return CUniqueFile(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }
 
-HRESULT ProbeFileRead(const wchar_t* path) noexcept
-{
-    return RetryWhileShared([path] { return OpenSharedForRead(path) != nullptr ? S_OK : LastErrorResult(); });
-}
 
 namespace
 {

@@ -109,9 +109,5 @@ ETextEncoding LookAtEncoding(const wchar_t* path) noexcept;
 // writer; null with the thread's error when it cannot.
 CUniqueFile OpenSharedForRead(const wchar_t* path) noexcept;
 
-// Opens path for reading as the profile functions do and closes it again:
-// S_OK when it opens, else the open's HRESULT (sharing violations retried).
-HRESULT ProbeFileRead(const wchar_t* path) noexcept;
-
 // The thread's last error as an HRESULT; E_FAIL should it hold none.
 HRESULT LastErrorResult() noexcept;

@@ -15,6 +15,7 @@
 #include <cwchar>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -158,9 +159,9 @@ struct CMakerLibrary
 };
 
 // The first of the names that gives a module, and the file it names; the
-// names that give none, told. Null when none does.
-HINSTANCE LoadMakerLibrary(const CNUVOEMTagSteps& steps, const CMakerLibrary* names, size_t nameCount,
-                           const wchar_t*& file)
+// names that give none, told. Empty when none does.
+CUniqueModule LoadMakerLibrary(const CNUVOEMTagSteps& steps, const CMakerLibrary* names, size_t nameCount,
+                               const wchar_t*& file)
 {
     CLoadedLibrary loaded = {nullptr, S_OK};
     for (size_t name = 0; name < nameCount && loaded.module == nullptr; ++name)
@@ -187,7 +188,7 @@ HINSTANCE LoadMakerLibrary(const CNUVOEMTagSteps& steps, const CMakerLibrary* na
             });
         }
     }
-    return loaded.module.release();
+    return std::move(loaded.module);
 }
 
 // exportName in library, and where the loader took the library from for
@@ -219,7 +220,7 @@ HRESULT UseMakerExport(const CNUVOEMTagSteps& steps, const CMakerLibrary* names,
 {
     const wchar_t* file = nullptr;
     // The maker's library goes into the reader's own scoped handle.
-    const Velloc::CSmartModuleHandle library(LoadMakerLibrary(steps, names, nameCount, file));
+    const Velloc::CSmartModuleHandle library(LoadMakerLibrary(steps, names, nameCount, file).release());
     if (library.IsNull())
     {
         return kNoLibrary;
